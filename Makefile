@@ -1,0 +1,27 @@
+# Thin wrapper around CMake so that a newcomer needs only two commands:
+#   make demo    install what is missing, build, run the main job
+#   make check   install what is missing, build, run every test
+BUILD ?= build
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build check demo clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX20_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD)
+
+check: build
+	@ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j 2
+
+demo: build
+	@$(BUILD)/bin/vx20 --help
+
+clean:
+	rm -rf $(BUILD)

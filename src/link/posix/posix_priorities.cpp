@@ -1,0 +1,2 @@
+// Placeholder translation unit until the termios backend lands.
+namespace vx20 {}

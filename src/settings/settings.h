@@ -1,0 +1,48 @@
+#pragma once
+// The settings of section OPTIONS of config.ini, and the in-memory values kept from it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vx20 {
+
+inline constexpr const char* settingsSection = "OPTIONS";
+
+struct Settings {
+    // The working directory at load time followed by the separator and "config.ini";
+    // fixed by loadSettings so that a later change of directory does not move the file.
+    std::string settingsPath;
+
+    // In-memory values, read once at load. `Port` is cut to 5 characters unless it is a
+    // device path (contains "/").
+    std::string Port;
+    std::int32_t BAUD_RATE = 0;
+    std::int32_t SPEED = 0;
+    char DFA = '\0';
+    std::int32_t DFA_PACKAGE_NUMBER = 0;
+    std::int32_t PACKAGE_NUMBER = 0;
+
+    // Set by the command line (--packet-length, or its default when config.ini has no
+    // PacketLength); when set, packetLength() returns it instead of reading the file.
+    std::optional<std::uint32_t> packetLengthOverride;
+
+    // Loads from `workingDirectory`/config.ini. Returns 0 when loaded, 1 when the file
+    // counts as missing (absent, no LastDir, or LastDir beginning with "1").
+    int loadSettings(const std::string& workingDirectory);
+
+    // For the command line: like loadSettings, but a missing file or LastDir is fine and
+    // every key takes its default. Returns true when config.ini exists.
+    bool loadForCommandLine(const std::string& workingDirectory);
+
+    // Section OPTIONS of settingsPath, read and written at each call.
+    std::string readText(const char* key, const char* defaultValue, std::size_t longest) const;
+    std::int32_t readInt(const char* key, std::int32_t defaultValue) const;
+    void writeText(const char* key, const std::string& value) const;
+
+    // PacketLength as the packet receiver reads it: the override, else the file's value
+    // as an unsigned integer, 0 when absent.
+    std::uint32_t packetLength() const;
+};
+
+}  // namespace vx20
