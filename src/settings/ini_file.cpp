@@ -49,6 +49,16 @@ std::string_view unquote(std::string_view s) {
     return s;
 }
 
+// `value` as it is written after '=': in double quotes when reading would otherwise
+// change it (blanks at either end, or quotes of its own around it), so that what is
+// written reads back the same.
+std::string storedForm(std::string_view value) {
+    if (unquote(trim(value)) == value) {
+        return std::string(value);
+    }
+    return "\"" + std::string(value) + "\"";
+}
+
 enum class LineKind { Other, Section, Key };
 
 // One line of the text: where it starts, where its content ends (before "\r\n" or "\n")
@@ -208,11 +218,11 @@ std::string withValue(std::string_view text, std::string_view section, std::stri
         // Keep everything up to the value (blanks, key spelling, '=' and the blanks after
         // it) and everything from the line ending on.
         result.append(text.substr(0, place.keyLine->valueBegin));
-        result.append(value);
+        result.append(storedForm(value));
         result.append(text.substr(place.keyLine->contentEnd));
         return result;
     }
-    const std::string keyLine = std::string(trim(key)) + "=" + std::string(value);
+    const std::string keyLine = std::string(trim(key)) + "=" + storedForm(value);
     if (place.insertAfter != nullptr) {
         const Line& after = *place.insertAfter;
         result.append(text.substr(0, after.end));

@@ -5,7 +5,9 @@
 // The text rules, the same for reading and writing:
 // - Section and key names are matched without regard to ASCII letter case.
 // - Blanks (spaces and tabs) around a section name, a key and a value are trimmed. One
-//   pair of matching double or single quotes around the whole value is removed.
+//   pair of matching double or single quotes around the whole value is removed; a write
+//   puts a value in double quotes when it would not read back the same without them
+//   (blanks at its ends, or quotes of its own around it).
 // - A line whose first non-blank character is ';' or '#' is a comment. A ';' later in a
 //   line is part of the value (no trailing comments), so "C:\a;b" stays whole.
 // - Lines before the first section line, lines without '=', and lines with an empty key

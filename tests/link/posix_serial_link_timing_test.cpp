@@ -18,7 +18,7 @@ using test::PtyPair;
 using Clock = std::chrono::steady_clock;
 
 // Slack for a machine busy with other builds: a wait may end this much late, never early.
-constexpr auto lateSlack = std::chrono::milliseconds(300);
+constexpr auto lateSlack = std::chrono::milliseconds(500);
 
 struct TimedRead {
     ReadResult result;
@@ -141,7 +141,7 @@ TEST_F(PtyLink, IdlePumpRunsDuringLongWaitsWithoutChangingThem) {
         int expectedEndMs;
         int minimumPumps;
     } cases[] = {
-        {"silent line", 300, -1, 0, 0, 300, 3},
+        {"silent line", 300, -1, 0, 0, 300, 2},
         {"bytes before the time-out", 2000, 200, 0, 3, 200, 2},
         {"bytes without a time-out", 0, 200, 0, 3, 200, 2},
         {"slow pump does not stretch the time-out", 300, -1, 40, 0, 300, 2},

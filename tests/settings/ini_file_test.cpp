@@ -133,6 +133,10 @@ TEST(IniWrite, ChangesOnlyTheKeyLine) {
          "; only a comment\n[OTHER]\nX=1\n[OPTIONS]\nPort=COM2\n"},
         {"key before any section is not the section's", "Port=COM1\n", "Port", "COM2",
          "Port=COM1\n[OPTIONS]\nPort=COM2\n"},
+        {"value with blanks at its ends quoted", "[OPTIONS]\nLastDir=/x/\n", "LastDir", " /a b/ ",
+         "[OPTIONS]\nLastDir=\" /a b/ \"\n"},
+        {"quoted value quoted again", "[OPTIONS]\n", "LastDir", "\"q\"",
+         "[OPTIONS]\nLastDir=\"\"q\"\"\n"},
         {"byte order mark kept", "\xEF\xBB\xBF[OPTIONS]\nPort=COM1\n", "Port", "COM2",
          "\xEF\xBB\xBF[OPTIONS]\nPort=COM2\n"},
     };
