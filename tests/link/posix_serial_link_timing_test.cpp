@@ -2,7 +2,10 @@
 // moment its bytes are there, a silent line ends it at the time-out, a pulled cable
 // fails it at once, and the idle pump changes none of that.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -179,6 +182,35 @@ TEST_F(PtyLink, IdlePumpRunsDuringLongWaitsWithoutChangingThem) {
     std::uint8_t byte = 0;
     EXPECT_EQ(link.readByte(byte).count, 0u);
     EXPECT_EQ(pump.calls, 0);
+}
+
+TEST_F(PtyLink, SignalsNeitherEndNorStretchTheWait) {
+    // A handler without SA_RESTART, so that every signal interrupts poll with EINTR.
+    struct sigaction quiet {};
+    quiet.sa_handler = [](int) {};
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &quiet, &previous), 0);
+    std::atomic<bool> reading{true};
+    const pthread_t reader = pthread_self();
+    std::thread interrupter([&] {
+        while (reading) {
+            pthread_kill(reader, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    link.setTimeouts(250, 0);
+    sendLater(150, {1});
+    std::vector<std::uint8_t> two(2);
+
+    const TimedRead read = timedRead(link, two);
+
+    reading = false;
+    interrupter.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(read.result.count, 1u);
+    EXPECT_FALSE(read.result.failed);
+    EXPECT_GE(read.elapsed, std::chrono::milliseconds(250));
+    EXPECT_LT(read.elapsed, std::chrono::milliseconds(250) + lateSlack);
 }
 
 TEST_F(PtyLink, WriteTimeOutReportsWhatWentOut) {
