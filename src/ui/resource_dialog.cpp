@@ -44,6 +44,9 @@ QWidget* createControl(const ControlSpec& spec, const QRect& rect, QWidget* pare
         case ControlKind::PushButton:
         case ControlKind::DefaultButton: {
             auto* button = new QPushButton(text, parent);
+            // Enter is decided by the dialog (keyPressEvent), never by a button taking
+            // the default role when it gets the focus.
+            button->setAutoDefault(false);
             button->setDefault(spec.kind == ControlKind::DefaultButton);
             return button;
         }
@@ -129,9 +132,12 @@ ResourceDialog::ResourceDialog(const DialogSpec& spec, QWidget* parent)
             widget->setObjectName(QString::number(row.id));
             controls_[row.id] = widget;
         }
+        if (row.kind == ControlKind::DefaultButton) {
+            defaultButton_ = qobject_cast<QPushButton*>(widget);
+        }
         if (row.kind == ControlKind::GroupBox) {
-            // A group box only frames the controls in it: it must not cover them.
-            widget->lower();
+            // A group box only frames the controls in it: clicks go through to them. (It
+            // stays in its place among its siblings, which keeps the order of creation.)
             widget->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         widget->setVisible(row.shownAtStart);
@@ -158,6 +164,16 @@ void ResourceDialog::centreOnScreen() {
 void ResourceDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         event->accept();  // Escape leaves these dialogs as they are
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter presses the button that has the focus, else the default button, if any.
+        event->accept();
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        QPushButton* target = focused != nullptr ? focused : defaultButton_.data();
+        if (target != nullptr && target->isEnabled() && target->isVisible()) {
+            target->click();
+        }
         return;
     }
     QDialog::keyPressEvent(event);

@@ -4,6 +4,8 @@
 // Escape does nothing in these dialogs; Enter presses the focused or the default button.
 
 #include <QDialog>
+#include <QPointer>
+#include <QPushButton>
 #include <map>
 
 #include "ui/dialog_spec.h"
@@ -36,6 +38,7 @@ class ResourceDialog : public QDialog {
   private:
     QFrame* client_;
     std::map<int, QWidget*> controls_;
+    QPointer<QPushButton> defaultButton_;  // pressed by Enter when no button has the focus
 };
 
 }  // namespace vx20::ui
