@@ -31,6 +31,7 @@ class StatusDialog final : public ResourceDialog, public TransferWindow, public 
                  QWidget* mainDialog);
 
     bool transferRunning() const { return running_; }
+    const std::string& selectedPath() const { return selectedPath_; }
 
     // TransferWindow
     void setStatusLine(const char* text) override;

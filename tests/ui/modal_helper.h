@@ -89,4 +89,31 @@ inline void answerEveryMessage(std::shared_ptr<QList<SeenMessage>> seen, std::sh
     timer->start();
 }
 
+// Hands every modal window that opens to `handle`, which must close it, until `stop` is
+// set. For a sequence of windows whose order the test knows.
+inline void watchModals(std::function<void(QWidget*)> handle, std::shared_ptr<bool> stop) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    auto busy = std::make_shared<QList<QWidget*>>();  // windows being handled right now
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        if (*stop) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible() || busy->contains(modal)) {
+            return;
+        }
+        // Handled from a timer of its own: a timer never fires again while its own slot
+        // runs, and handling a window may open the next one inside it.
+        busy->append(modal);
+        QTimer::singleShot(0, modal, [=] {
+            handle(modal);
+            busy->removeAll(modal);
+        });
+    });
+    timer->start();
+}
+
 }  // namespace vx20::test
