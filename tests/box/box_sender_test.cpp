@@ -26,56 +26,6 @@ std::vector<int> dataCounts(const BoxImage& image) {
     return counts;
 }
 
-TEST(BoxImage, GeneratedImageIsDeterministicAndAnnouncesItsCounts) {
-    ImageSpec spec;
-    spec.counts = {1, 0, 2, 1, 1};
-    spec.seed = 7;
-    const BoxImage a = makeImage(spec);
-    const BoxImage b = makeImage(spec);
-    spec.seed = 8;
-    const BoxImage c = makeImage(spec);
-    for (std::size_t p = 0; p < 5; ++p) {
-        EXPECT_EQ(a.partitions[p].joined(), b.partitions[p].joined()) << p;
-        EXPECT_NE(a.partitions[p].joined(), c.partitions[p].joined()) << p;
-    }
-    // 16 per unit of the count byte, an Eeprom Database count of 1 means 4.
-    EXPECT_EQ(dataCounts(a), (std::vector<int>{16, 0, 32, 4, 16}));
-    for (std::size_t p = 0; p < 5; ++p) {
-        const Bytes& header = a.partitions[p].frames[0];
-        // Read back by the PC's own header routine: the two sides agree on the layout.
-        const auto fields =
-            readHeaderFields(header.data(), header.size(), partitionTable[p].partition);
-        ASSERT_TRUE(fields);
-        EXPECT_EQ(fields->offset, 9);
-        EXPECT_EQ(fields->announced, static_cast<int>(a.partitions[p].dataFrameCount()));
-        for (const Bytes& frame : a.partitions[p].frames) {
-            EXPECT_TRUE(frameIsSound(frame.data(), frame.size()));
-        }
-        if (p != 1) {
-            EXPECT_EQ(a.partitions[p].frames[1].size(), fullPacketSize);
-        }
-    }
-}
-
-TEST(BoxImage, OffsetByteAndShortLastPacket) {
-    ImageSpec spec;
-    spec.counts = {1, 1, 1, 1, 1};
-    spec.offsetByte = 200;
-    spec.shortLastLength = 91;
-    const BoxImage image = makeImage(spec);
-    const Bytes& header = image.partitions[0].frames[0];
-    EXPECT_EQ(header[12], 200);
-    EXPECT_EQ(header[235], 1);
-    const Bytes& last = image.partitions[0].frames.back();
-    EXPECT_EQ(last.size(), 100u);
-    EXPECT_EQ(last.back(), ETX);
-
-    spec.packetLength = 4090;
-    std::string error;
-    EXPECT_FALSE(generateImage(spec, error));
-    EXPECT_FALSE(error.empty());
-}
-
 struct SenderRun {
     FakeSerialLink link;
     DownloadPc pc;

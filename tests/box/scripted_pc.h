@@ -72,6 +72,7 @@ struct UploadPc {
     std::size_t stream = 0;
     int next = 0;  // index of the next frame in the stream
     bool done = false;
+    bool calling = true;  // ETB sent, ACK not yet seen; the PC starts by calling the box
     Bytes boxWrote;  // everything the box wrote, in order
 
     void attach(FakeSerialLink& link) {
@@ -80,7 +81,15 @@ struct UploadPc {
 
     void onWrite(FakeSerialLink& link, const Bytes& bytes) {
         boxWrote.insert(boxWrote.end(), bytes.begin(), bytes.end());
-        if (done || bytes.empty() || bytes[0] == kAck) {
+        if (done || bytes.empty()) {
+            return;
+        }
+        if (calling) {
+            // Between partitions the PC writes ETB before every read until one brings ACK.
+            calling = bytes.back() != kAck;
+            if (calling) {
+                link.arrive(kEtb);
+            }
             return;
         }
         if (bytes[0] == kNak) {
@@ -105,6 +114,7 @@ struct UploadPc {
             next = 0;
             ++stream;
             done = stream == streams.size();
+            calling = !done;
             link.arriveAfter(1000, {done ? kEnq : kEtb});
             return;
         }
@@ -112,6 +122,7 @@ struct UploadPc {
             next = 0;
             ++stream;
             done = stream == streams.size();
+            calling = !done;
             link.arrive(done ? kEnq : kEtb);
         }
     }
