@@ -4,7 +4,8 @@ namespace vx20::box {
 
 namespace {
 constexpr const char* kUrtName = "URT stream";
-}
+constexpr int kProgressEvery = 64;  // a progress line after this many packets
+}  // namespace
 
 bool ReceiveRecord::allSumsHeld() const {
     if (urt.badFrames > 0) {
@@ -184,6 +185,10 @@ BoxReceiver::Step BoxReceiver::receivePartition(BoxLine& line, ReceivedPartition
             target.image.frames.emplace_back(frame_.begin(),
                                              frame_.begin() + static_cast<long>(size));
             rejectedLast = false;
+            if (k % kProgressEvery == 0 && k < target.announced) {
+                say(std::string("box: ") + name + ": " + std::to_string(k) + " of " +
+                    std::to_string(target.announced) + " packets received");
+            }
             ++k;
             continue;
         }

@@ -9,6 +9,7 @@ namespace {
 // Line noise before a header: none of these is STX or a control byte.
 constexpr std::uint8_t kNoise[] = {0x00, 0xFF, 0x55, 0xAA, 0x7E};
 constexpr std::uint8_t kNotStx = 0x00;  // first byte of a reply that is not a frame
+constexpr int kProgressEvery = 64;      // a progress line after this many packets
 
 const char* nameOf(std::size_t partition) {
     return partitionTable[partition].labelText;
@@ -101,14 +102,25 @@ SendRecord BoxSender::run(SerialLink& link, const std::atomic<bool>* stop) {
         }
         // Before the next ETB, give the PC time to reject the last packet: an ETB sent right
         // behind it would be read as the start of the packet sent again.
+        // A short last packet keeps the PC's read waiting for its whole time-out: an ETB
+        // arriving in that time would spoil the packet's end byte.
         const bool last = p + 1 == partitionTable.size();
-        const int quietMs = last ? config_.lingerMs : config_.settleMs;
+        const auto& frames = image_.partitions[p].frames;
+        const bool shortLast =
+            lastFrame_ != nullptr && frames.size() > 1 && lastFrame_->size() < frames[1].size();
+        const int quietMs = last        ? config_.lingerMs
+                            : shortLast ? config_.shortSettleMs
+                                        : config_.settleMs;
         for (;;) {
             std::uint8_t byte = 0;
             int quiet = 0;
             LineStatus status = LineStatus::Quiet;
             while (quiet < quietMs && (status = line.readByte(byte)) == LineStatus::Quiet) {
                 quiet += line.tickMs();
+            }
+            // After the last partition a PC that closes its port has simply finished.
+            if (last && status == LineStatus::Failed) {
+                break;
             }
             if (status == LineStatus::Stopped || status == LineStatus::Failed) {
                 fail(status == LineStatus::Stopped ? "stopped" : "the line failed");
@@ -194,6 +206,10 @@ BoxSender::Step BoxSender::sendPartition(BoxLine& line, std::size_t p) {
         sent = next;
         lastFrame_ = &frame;
         record_.delivered[p] = sent;
+        if (sent > 0 && sent % kProgressEvery == 0 && sent < count) {
+            say(std::string("box: ") + nameOf(p) + ": " + std::to_string(sent) + " of " +
+                std::to_string(count) + " packets sent");
+        }
         if (faults.silentAfter.matches(p, sent)) {
             say(std::string("box: ") + nameOf(p) + ": falling silent after packet " +
                 std::to_string(sent));
