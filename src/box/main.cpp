@@ -125,9 +125,30 @@ int main(int argc, char** argv) {
     receive->add_option("--call-timeout", options.receiver.callTimeoutMs,
                         "ms to wait for the PC's first ETB (0: until interrupted)");
 
+    CLI::App* generate =
+        app.add_subcommand("generate", "write a generated image set (and a .urt) and end");
+    generate->add_option("--out", options.outDir, "directory to write into")->required();
+    generate->add_option("--name", options.outName, "file name stem in --out")
+        ->capture_default_str();
+    generate->add_option("--counts", counts, "count bytes of the five headers (16 packets each)")
+        ->check(parsedBy(parseCounts, "five counts 0..255"))
+        ->type_name("K1,K2,K3,K4,K5");
+    generate->add_option("--seed", options.spec.seed, "seed of the generated content")
+        ->capture_default_str();
+    generate->add_option("--short-last", options.spec.shortLastLength,
+                         "data length of each partition's last packet (0: full)");
+    std::string urtPartition;
+    generate->add_option("--urt", urtPartition, "also write this partition as NAME.urt")
+        ->check(parsedBy(parsePartitionName, "a partition"));
+
     CLI11_PARSE(app, argc, argv);
 
-    options.send = send->parsed();
+    options.mode = send->parsed()      ? ToolMode::Send
+                   : receive->parsed() ? ToolMode::Receive
+                                       : ToolMode::Generate;
+    if (!urtPartition.empty()) {
+        options.urtPartition = *parsePartitionName(urtPartition);
+    }
     // A tool waits for a person: announce and wait for the call until interrupted by default.
     if (send->count("--announce-timeout") == 0) {
         options.sender.announceTimeoutMs = 0;

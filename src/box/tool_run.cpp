@@ -81,13 +81,35 @@ void reportReceive(const ToolOptions& options, const ReceiveRecord& record) {
     say(record.completed ? "box: upload received" : "box: upload not completed: " + record.error);
 }
 
+int generateFiles(const ToolOptions& options) {
+    std::string error;
+    const auto image = generateImage(options.spec, error);
+    std::error_code ec;
+    std::filesystem::create_directories(options.outDir, ec);
+    const std::string stem = (std::filesystem::path(options.outDir) / options.outName).string();
+    if (!image || !writeImageSet(*image, stem + ".dat", error) ||
+        (options.urtPartition >= 0 &&
+         !writeUrtFile(image->partitions[static_cast<std::size_t>(options.urtPartition)],
+                       stem + ".urt", error))) {
+        say("vx20-box: " + error);
+        return 1;
+    }
+    say("vx20-box: wrote " + stem + ".dat" +
+        (options.urtPartition >= 0 ? " and " + stem + ".urt" : ""));
+    return 0;
+}
+
 }  // namespace
 
 int runTool(ToolOptions options, const std::atomic<bool>& stop) {
     options.sender.log = say;
     options.receiver.log = say;
+    if (options.mode == ToolMode::Generate) {
+        return generateFiles(options);
+    }
+    const bool sending = options.mode == ToolMode::Send;
     std::optional<BoxImage> image;
-    if (options.send) {
+    if (sending) {
         std::string error;
         image = options.imagePath.empty() ? generateImage(options.spec, error)
                                           : loadImageSet(options.imagePath, error);
@@ -124,7 +146,7 @@ int runTool(ToolOptions options, const std::atomic<bool>& stop) {
             break;
         }
         bool completed = false;
-        if (options.send) {
+        if (sending) {
             say("vx20-box: sending; start the download on the PC");
             const SendRecord record = BoxSender(*image, options.sender).run(*link, &stop);
             reportSend(*image, record);

@@ -13,8 +13,14 @@
 
 namespace vx20::box {
 
+enum class ToolMode {
+    Send,      // the PC downloads
+    Receive,   // the PC uploads
+    Generate,  // only write the generated image to --out
+};
+
 struct ToolOptions {
-    bool send = true;      // send: the PC downloads; receive: the PC uploads
+    ToolMode mode = ToolMode::Send;
     std::string device;    // a serial device to use instead of a pseudo-terminal
     int baud = 115200;     // the device's speed
     std::string linkPath;  // a fixed symbolic link to the pseudo-terminal's slave
@@ -26,6 +32,7 @@ struct ToolOptions {
     // receive
     std::string outDir;
     std::string outName = "box";  // DIR/box.dat and .ur1..ur5, or DIR/box.urt
+    int urtPartition = -1;        // generate: >= 0 also writes this partition as DIR/NAME.urt
     ReceiverConfig receiver;
 };
 
