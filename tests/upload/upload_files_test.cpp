@@ -69,8 +69,10 @@ TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
             checked = dir.path() / "case.ur2";
         }
 
+        const long descriptors = openDescriptors();
         EXPECT_EQ(runUpload(caseContext, path.c_str()), c.refused ? 1 : 0);
         EXPECT_FALSE(caseLink.isOpen());
+        EXPECT_EQ(openDescriptors(), descriptors);
         if (!c.refused) {
             EXPECT_TRUE(caseWindow.errorTexts().empty());
             EXPECT_EQ(caseBox.enqs, 1);
@@ -83,8 +85,6 @@ TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
         EXPECT_EQ(caseBox.enqs, 0);
         EXPECT_EQ(caseLink.written(), c.urt ? Bytes{ETB} : concat({{ETB}, flash, {ETB}}));
         EXPECT_TRUE(statusMessages().empty());
-        // The refused file is closed again: it can be removed and written at once.
-        EXPECT_TRUE(std::filesystem::remove(checked));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -85,12 +86,14 @@ class UploadTest : public ::testing::Test {
         return it == window.log.end() ? -1 : it - window.log.begin();
     }
 
-    void cancelAtPump(int call) {
-        pump.onPump = [this, call](int n) {
-            if (n == call) {
-                state.cancelRequested = 1;
-            }
-        };
+    // Files this process holds open (Linux): an upload must close what it opened.
+    static long openDescriptors() {
+        long count = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/fd")) {
+            ++count;
+        }
+        return count;
     }
 
     ScratchDir dir;

@@ -89,7 +89,9 @@ class UploadStopTest : public UploadTest {
             }
             c.arm(*this, caseLink, caseBox, casePump, caseState);
 
+            const long descriptors = openDescriptors();
             EXPECT_EQ(runUpload(caseContext, path.c_str()), 1);
+            EXPECT_EQ(openDescriptors(), descriptors);
             EXPECT_EQ(caseBox.frames.size(), c.frames);
             EXPECT_EQ(caseBox.etbs, c.etbs);
             EXPECT_EQ(caseBox.enqs, 0);
