@@ -11,6 +11,7 @@
 #include "support/image_builder.h"
 #include "support/recording_window.h"
 #include "support/scripted_upload_box.h"
+#include "support/temp_dir.h"
 
 namespace vx20::test {
 namespace {
@@ -37,7 +38,7 @@ class PacketSenderTest : public ::testing::Test {
     }
 
     std::size_t headerAt = 0;
-    ScratchDir dir;
+    TempDir dir;
     FakeSerialLink link;
     ScriptedUploadBox box{link};
     RecordingWindow window;

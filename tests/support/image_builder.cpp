@@ -1,8 +1,6 @@
 #include "support/image_builder.h"
 
-#include <atomic>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
 #include "link/frame.h"
@@ -87,26 +85,6 @@ void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
     if (!out) {
         throw std::runtime_error("cannot write " + path.string());
     }
-}
-
-ScratchDir::ScratchDir() {
-    static std::atomic<int> serial{0};
-    const auto base = std::filesystem::temp_directory_path();
-    for (int attempt = 0;; ++attempt) {
-        path_ = base / ("vx20-image-" + std::to_string(std::random_device{}()) + "-" +
-                        std::to_string(serial++));
-        if (std::filesystem::create_directory(path_)) {
-            return;
-        }
-        if (attempt > 100) {
-            throw std::runtime_error("cannot create a scratch directory");
-        }
-    }
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string writeImageSet(const std::filesystem::path& dir, const std::string& stem,

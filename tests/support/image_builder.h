@@ -1,6 +1,6 @@
 #pragma once
 // Builds the files an upload sends, for tests: frames, partition files of an image set,
-// .urt files, and a scratch directory that removes itself.
+// .urt files.
 
 #include <cstdint>
 #include <filesystem>
@@ -34,19 +34,6 @@ Bytes buildUrtFile(std::uint32_t total, const Bytes& frames);
 Bytes concat(std::initializer_list<Bytes> parts);
 
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
-
-// A fresh directory under the system's temporary directory, removed with its content.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // Writes `stem`.ur1 .. .ur5 in `dir` for the partitions given; returns `stem`.dat's path
 // (the index file itself is not written: the upload only uses its name).

@@ -91,7 +91,7 @@ TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
 // Every copy of the path lives in 260 bytes: a longer one is refused before the port is
 // touched; 259 characters still work. An image set needs three characters to replace.
 TEST_F(UploadFilesTest, PathsThatDoNotFitAreRefusedBeforeThePortOpens) {
-    // A real 259-character path: nested directories under the scratch directory.
+    // A real 259-character path: nested directories under the temporary directory.
     std::filesystem::path deep = dir.path();
     while (deep.string().size() < 259 - 60) {
         deep /= std::string(40, 'd');

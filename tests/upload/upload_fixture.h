@@ -1,5 +1,5 @@
 #pragma once
-// The set-up every upload test shares: a scratch directory for the files, the fake line
+// The set-up every upload test shares: a temporary directory for the files, the fake line
 // with a scripted box on it, a recording window and the settings of a COM1 at 115200.
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "support/image_builder.h"
 #include "support/recording_window.h"
 #include "support/scripted_upload_box.h"
+#include "support/temp_dir.h"
 #include "upload/upload.h"
 
 namespace vx20::test {
@@ -96,7 +97,7 @@ class UploadTest : public ::testing::Test {
         return count;
     }
 
-    ScratchDir dir;
+    TempDir dir;
     FakeSerialLink link;
     ScriptedUploadBox box{link};
     RecordingWindow window;
