@@ -25,6 +25,7 @@ bool FaultyOutputFile::create(const char* path) {
 
 vx20::WriteResult FaultyOutputFile::write(const std::uint8_t* data, std::size_t size) {
     ++writes_;
+    writeSizes.push_back(size);
     if (endsWith(path_, failWriteOf) && writes_ == failWriteAt) {
         return failWith;
     }

@@ -24,6 +24,7 @@ class FaultyOutputFile : public vx20::OutputFile {
 
     std::vector<std::string> created;
     std::vector<std::string> removed;
+    std::vector<std::size_t> writeSizes;  // the size asked of every write, in order
     bool isOpen() const { return open_; }
 
     bool create(const char* path) override;
