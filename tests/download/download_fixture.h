@@ -42,7 +42,7 @@ class RecordingPriorities : public vx20::Priorities {
 };
 
 class DownloadTest : public ::testing::Test {
-  protected:
+  public:
     DownloadTest() {
         settings.Port = "COM3";
         settings.BAUD_RATE = 115200;

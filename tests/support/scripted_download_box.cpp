@@ -28,6 +28,7 @@ void ScriptedDownloadBox::announce() {
 
 void ScriptedDownloadBox::serveFrom(int index) {
     current = index;
+    requests = 0;
     next_ = 0;
     lastServed_ = -1;
 }
@@ -73,6 +74,9 @@ void ScriptedDownloadBox::onWrite(const Bytes& written) {
     }
     auto& replies = partitions[static_cast<std::size_t>(current)].replies;
     const int count = static_cast<int>(replies.size());
+    if (byte == vx20::ENQ || byte == vx20::NAK) {
+        ++requests;
+    }
     if (byte == vx20::ENQ) {
         ++enqs;
         if (next_ < count) {

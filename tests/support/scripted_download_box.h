@@ -49,6 +49,7 @@ class ScriptedDownloadBox {
     int enqs = 0;
     int naks = 0;
     int current = -1;  // partition being served
+    int requests = 0;  // ENQ and NAK in the current partition, header request included
 
   private:
     void onWrite(const Bytes& written);
