@@ -12,13 +12,15 @@ namespace vx20 {
 
 namespace {
 
+// Total read and write time-outs in milliseconds; 0 means none.
 struct Timeouts {
     int readMs;
     int writeMs;
 };
 
-// The port's time-outs during a download, in the order they are set (the receiver sets
-// 1000/1000 itself after each header).
+// The port's time-outs during a download, in the order they are set. The receiver sets
+// its own 1000/1000 after each header.
+
 // First wait for the box's ETB; a read that brings nothing ends this wait.
 constexpr Timeouts firstAnnouncementWait{10000, 0};
 // Second wait for the box's ETB; a read that brings nothing ends the download.

@@ -62,7 +62,7 @@ TEST_F(PacketReceiverTest, HeaderFailuresAreToldAndNothingIsStored) {
          countBeyond,
          false,
          {"Header Packet Invalid", failedHeaderText}},
-        {"too short for the offset byte",
+        {"cut off after 10 bytes",
          truncated(good, 10),
          false,
          {"Header Packet Invalid", failedHeaderText}},
