@@ -4,8 +4,8 @@
 #include <iostream>
 #include <memory>
 
-#include "box/tool_fd_link.h"
 #include "box/tool_pty.h"
+#include "link/posix/posix_serial_link.h"
 
 namespace vx20::box {
 
@@ -120,7 +120,7 @@ int runTool(ToolOptions options, const std::atomic<bool>& stop) {
     }
 
     PtyEndpoint pty;
-    std::unique_ptr<FdSerialLink> link;
+    std::unique_ptr<PosixSerialLink> link;
     if (options.device.empty()) {
         std::string error;
         if (!pty.create(options.linkPath, error)) {
@@ -130,9 +130,9 @@ int runTool(ToolOptions options, const std::atomic<bool>& stop) {
         say("vx20-box: the box is on " + pty.slavePath() +
             (options.linkPath.empty() ? "" : " (linked as " + options.linkPath + ")") +
             "; give it to vx20 --port");
-        link = std::make_unique<FdSerialLink>(pty.releaseMaster());
+        link = PosixSerialLink::adoptDescriptor(pty.releaseMaster());
     } else {
-        link = std::make_unique<FdSerialLink>();
+        link = std::make_unique<PosixSerialLink>();
         if (link->open(options.device, options.baud) != OpenStatus::Ok) {
             say("vx20-box: cannot open " + options.device + ": " + link->lastErrorText());
             return 1;
