@@ -35,7 +35,7 @@ CLI::Validator parsedBy(Parse parse, const std::string& what) {
         [parse, what](std::string& text) {
             return parse(text) ? std::string() : "not " + what + ": " + text;
         },
-        what);
+        "");
 }
 
 void setRef(vx20::box::PacketRef& ref, const std::string& text) {
@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     CLI::App app{"vx20-box: plays the box on a pseudo-terminal for vx20", "vx20-box"};
     app.set_version_flag("--version", std::string("vx20-box ") + VX20_VERSION);
     app.require_subcommand(1);
+    app.footer(
+        "PARTITION is 1..5 or flash, channel, resource, eeprom, app; PACKET counts data packets "
+        "from 1 (0: the header). Prints the pseudo-terminal to give to vx20 --port; Ctrl-C ends.");
     ToolOptions options;
     int pace = 0;
     std::string counts;
@@ -90,8 +93,10 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     send->add_option("--seed", options.spec.seed, "seed of the generated content")
         ->capture_default_str();
-    send->add_option("--offset-byte", options.spec.offsetByte,
+    int offsetByte = options.spec.offsetByte;
+    send->add_option("--offset-byte", offsetByte,
                      "header byte 12; the count byte lies at offset this + 35")
+        ->check(CLI::Range(0, 255))
         ->capture_default_str();
     send->add_option("--short-last", options.spec.shortLastLength,
                      "data length of each partition's last packet (0: full)");
@@ -157,6 +162,7 @@ int main(int argc, char** argv) {
         options.receiver.callTimeoutMs = 0;
     }
     options.receiver.peerTimeoutMs = options.sender.peerTimeoutMs;
+    options.spec.offsetByte = static_cast<std::uint8_t>(offsetByte);
     options.sender.line.paceBaud = pace;
     options.receiver.line.paceBaud = pace;
     if (!counts.empty()) {
