@@ -98,6 +98,9 @@ SendRecord BoxSender::run(SerialLink& link, const std::atomic<bool>* stop) {
             return record_;
         }
         if (step == Step::EndTransfer) {
+            // Keep the line up while the PC reads the reply: closing it at once could
+            // throw the unread bytes away.
+            line.waitQuiet(config_.lingerMs);
             break;
         }
         // Before the next ETB, give the PC time to reject the last packet: an ETB sent right

@@ -30,7 +30,7 @@ struct SenderConfig {
     int announceTimeoutMs = 60000;  // how long to announce before giving up; 0: until stopped
     int peerTimeoutMs = 10000;      // longest wait for the PC's next request or ACK
     int settleMs = 300;             // quiet wait after a partition's last packet, for a late NAK
-    int shortSettleMs = 1200;       // the same after a short last packet: the PC reads it for its
+    int shortSettleMs = 1500;       // the same after a short last packet: the PC reads it for its
                                     // whole 1000 ms time-out, and an ETB then would spoil its end
     int silenceMs = 1500;  // the silent fault waits this long without a byte (PC gives up at 1000)
     int lingerMs = 1500;   // after the last partition: how long a NAK is still answered

@@ -1,7 +1,7 @@
 // The vx20-box program itself: its pseudo-terminal, its link name, its ending.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -76,6 +76,22 @@ TEST_F(EndToEnd, RejectedPacketGivesTheLostPacketsErrorAndAllFiles) {
     }
 }
 
+TEST_F(EndToEnd, ApplicationSoftwareReplyWithoutStxEndsTheDownloadAsComplete) {
+    const BoxImage image = makeImage({0, 0, 0, 0, 1}, 0, 15);
+    box::SenderConfig config;
+    config.faults.noStx = {4, 3};  // the request for packet 3 gets no frame
+    box::SendRecord record;
+    startBox([&](SerialLink& boxLink, const std::atomic<bool>* stop) {
+        record = box::BoxSender(image, config).run(boxLink, stop);
+    });
+    const std::string index = dir.file("nostx.dat");
+    EXPECT_EQ(runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }), 0);
+    EXPECT_EQ(messageTexts(window), std::vector<std::string>{"Transfer Complete"});
+    EXPECT_EQ(fileBytes(box::imagePartitionPath(index, Partition::ApplicationSoftware)),
+              image[Partition::ApplicationSoftware].joined(2));
+    EXPECT_EQ(window.bars[partitionInfo(Partition::ApplicationSoftware).barId].position, 16);
+}
+
 TEST_F(EndToEnd, UploadOfADownloadedImageSetGivesTheBoxExactlyItsFrames) {
     const BoxImage image = makeImage({1, 0, 1, 1, 1}, 40, 13);
     const std::string index = dir.file("round.dat");
