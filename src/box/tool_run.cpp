@@ -142,8 +142,11 @@ int runTool(ToolOptions options, const std::atomic<bool>& stop) {
 
     int status = kInterrupted;
     do {
-        if (options.device.empty() && !pty.waitForPeer(link->descriptor(), true, stop)) {
-            break;
+        if (options.device.empty()) {
+            say("vx20-box: waiting for the PC to open the port");
+            if (!pty.waitForPeer(link->descriptor(), true, stop)) {
+                break;
+            }
         }
         bool completed = false;
         if (sending) {
