@@ -73,7 +73,7 @@ struct UploadPc {
     int next = 0;  // index of the next frame in the stream
     bool done = false;
     bool calling = true;  // ETB sent, ACK not yet seen; the PC starts by calling the box
-    Bytes boxWrote;  // everything the box wrote, in order
+    Bytes boxWrote;       // everything the box wrote, in order
 
     void attach(FakeSerialLink& link) {
         link.onWrite = [this](FakeSerialLink& l, const Bytes& bytes) { onWrite(l, bytes); };
