@@ -43,7 +43,7 @@ class ReceiverFileDialog final : public QFileDialog {
                 this, windowTitle(),
                 QStringLiteral("%1\nThis file does not exist.\nDo you want to create it?")
                     .arg(info.fileName()),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
             if (answer != QMessageBox::Yes) {
                 return;
             }

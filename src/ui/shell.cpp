@@ -90,7 +90,7 @@ void Shell::requestQuit(int exitCode) {
     // A running transfer stops at its next poll, without a message, and frees the port.
     state_.cancelRequested = 1;
     if (statusDialog_ != nullptr) {
-        statusDialog_->done(0);
+        statusDialog_->closeForQuit();
     }
     mainDialog_->hide();
     QCoreApplication::exit(exitCode);

@@ -110,6 +110,11 @@ void StatusDialog::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void StatusDialog::closeForQuit() {
+    mainDialog_ = nullptr;
+    done(0);
+}
+
 void StatusDialog::finish(int result) {
     done(result);
     if (mainDialog_ != nullptr) {

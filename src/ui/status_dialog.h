@@ -31,6 +31,8 @@ class StatusDialog final : public ResourceDialog, public TransferWindow, public 
                  QWidget* mainDialog);
 
     bool transferRunning() const { return running_; }
+    // The program is ending: hides the dialog for good; the main dialog stays hidden.
+    void closeForQuit();
     const std::string& selectedPath() const { return selectedPath_; }
 
     // TransferWindow
