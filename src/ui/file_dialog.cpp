@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <array>
+#include <span>
 
 namespace vx20::ui {
 namespace {
@@ -28,14 +29,26 @@ constexpr std::array<FileFilter, 3> openFilters = {{
     {"All Files (*.*)", "", true},
 }};
 
-// The save dialog also asks before it creates a file that does not exist yet; No
-// returns to the dialog.
+// Takes a bare name's extension from the filter selected when the user accepts; the save
+// dialog also asks before it creates a file that does not exist yet (No returns to it).
 class ReceiverFileDialog final : public QFileDialog {
   public:
-    ReceiverFileDialog(QWidget* owner, const QString& title, const QString& directory)
-        : QFileDialog(owner, title, directory) {}
+    ReceiverFileDialog(QWidget* owner, const QString& title, const QString& directory,
+                       std::span<const FileFilter> filters)
+        : QFileDialog(owner, title, directory), filters_(filters) {
+        QStringList texts;
+        for (const FileFilter& filter : filters_) {
+            texts << QString::fromUtf8(filter.text);
+        }
+        setNameFilters(texts);
+        selectNameFilter(texts.front());
+        connect(this, &QFileDialog::filterSelected, this, &ReceiverFileDialog::listFiles);
+    }
 
     void accept() override {
+        if (const FileFilter* filter = selectedFilter()) {
+            setDefaultSuffix(QString::fromUtf8(filter->extension));
+        }
         const QString chosen = selectedFiles().value(0);
         const QFileInfo info(chosen);
         if (acceptMode() == AcceptSave && !chosen.isEmpty() && !info.exists()) {
@@ -50,36 +63,34 @@ class ReceiverFileDialog final : public QFileDialog {
         }
         QFileDialog::accept();
     }
-};
 
-template <std::size_t N>
-void setFilters(QFileDialog& dialog, const std::array<FileFilter, N>& filters) {
-    QStringList texts;
-    for (const FileFilter& filter : filters) {
-        texts << QString::fromUtf8(filter.text);
+  private:
+    const FileFilter* selectedFilter() const {
+        const QString selected = selectedNameFilter();
+        for (const FileFilter& filter : filters_) {
+            if (selected == QString::fromUtf8(filter.text)) {
+                return &filter;
+            }
+        }
+        return nullptr;
     }
-    dialog.setNameFilters(texts);
-    dialog.selectNameFilter(texts.front());
-    dialog.setDefaultSuffix(QString::fromUtf8(filters.front().extension));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog, filters](const QString& selected) {
-                         for (const FileFilter& filter : filters) {
-                             if (selected != QString::fromUtf8(filter.text)) {
-                                 continue;
-                             }
-                             dialog.setDefaultSuffix(QString::fromUtf8(filter.extension));
-                             if (filter.matchesAll) {
-                                 // "*.*" reads "every file" here, as the user expects;
-                                 // the dialog has set its own list by the time this runs.
-                                 QTimer::singleShot(0, &dialog, [&dialog] {
-                                     if (auto* model = dialog.findChild<QFileSystemModel*>()) {
-                                         model->setNameFilters({});
-                                     }
-                                 });
-                             }
-                         }
-                     });
-}
+
+    // "*.*" reads "every file" here, as the user expects, also names without a ".". The
+    // dialog has set its own list by the time the queued call runs.
+    void listFiles() {
+        const FileFilter* filter = selectedFilter();
+        if (filter == nullptr || !filter->matchesAll) {
+            return;
+        }
+        QTimer::singleShot(0, this, [this] {
+            if (auto* model = findChild<QFileSystemModel*>()) {
+                model->setNameFilters({});
+            }
+        });
+    }
+
+    std::span<const FileFilter> filters_;
+};
 
 }  // namespace
 
@@ -91,17 +102,15 @@ std::optional<std::string> askFileName(FileDialogKind kind, const std::string& s
                                        QWidget* owner) {
     const QString directory = QFile::decodeName(startDirectory.c_str());
     const bool directoryExists = !directory.isEmpty() && QFileInfo(directory).isDir();
+    const std::span<const FileFilter> filters = kind == FileDialogKind::Save
+                                                    ? std::span<const FileFilter>(saveFilters)
+                                                    : std::span<const FileFilter>(openFilters);
     ReceiverFileDialog dialog(owner, QString::fromUtf8(fileDialogTitle(kind)),
-                              directoryExists ? directory : QDir::currentPath());
+                              directoryExists ? directory : QDir::currentPath(), filters);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (kind == FileDialogKind::Save) {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        setFilters(dialog, saveFilters);
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        setFilters(dialog, openFilters);
-    }
+    dialog.setAcceptMode(kind == FileDialogKind::Save ? QFileDialog::AcceptSave
+                                                      : QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
