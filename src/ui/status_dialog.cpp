@@ -186,34 +186,32 @@ void StatusDialog::setBarRange(int barId, std::int32_t low, std::int32_t high) {
     BarState& state = bars_[barId];
     state.low = low;
     state.high = high;
-    applyBar(barId, state);
+    applyBar(barId);
 }
 
 void StatusDialog::setBarPosition(int barId, std::int32_t position) {
-    BarState& state = bars_[barId];
-    state.position = position;
-    applyBar(barId, state);
+    bars_[barId].position = position;
+    applyBar(barId);
 }
 
 void StatusDialog::stepBar(int barId, std::int32_t delta) {
-    BarState& state = bars_[barId];
-    state.position += delta;
-    applyBar(barId, state);
+    bars_[barId].position += delta;
+    applyBar(barId);
 }
 
-void StatusDialog::applyBar(int barId, const BarState& state) {
+void StatusDialog::applyBar(int barId) {
     QProgressBar* widget = bar(barId);
     if (widget == nullptr) {
         return;
     }
     // Like a native bar: the position stays within the range, and an empty range shows
     // an empty bar (the widget would show a busy animation).
-    BarState& kept = bars_[barId];
-    kept.position = std::clamp(state.position, std::min(state.low, state.high),
-                               std::max(state.low, state.high));
+    BarState& state = bars_[barId];
+    state.position = std::clamp(state.position, std::min(state.low, state.high),
+                                std::max(state.low, state.high));
     const std::int32_t shownHigh = state.high > state.low ? state.high : state.low + 1;
     widget->setRange(state.low, shownHigh);
-    widget->setValue(kept.position);
+    widget->setValue(state.position);
 }
 
 bool StatusDialog::isOptionTicked(int checkBoxId) {

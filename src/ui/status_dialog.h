@@ -73,7 +73,7 @@ class StatusDialog final : public ResourceDialog, public TransferWindow, public 
         std::int32_t high = 100;
         std::int32_t position = 0;
     };
-    void applyBar(int barId, const BarState& state);
+    void applyBar(int barId);
 
     StatusKind kind_;
     TransferServices& services_;

@@ -203,6 +203,18 @@ class ShellTest : public QObject {
         }
     }
 
+    void pathTooLongForTheTransfersIsRefusedPlainly() {
+        makeShell(iniWith("/nowhere/"));
+        auto seen = std::make_shared<Seen>();
+        answerWindows(seen, {});
+        const QString longName = QString(300, QLatin1Char('a')) + ".urt";
+        QCOMPARE(shell_->start({"vx20-gui", "/data/" + longName}), std::optional<int>(0));
+        QCOMPARE(seen->windows.size(), 1);
+        QVERIFY(seen->windows.front().startsWith(
+            "message: Error: The path is too long (at most 259 characters):\n/data/"));
+        QCOMPARE(link_->openCount(), 0);
+    }
+
     void downloadNamesTheIndexFileAndHidesTheMainDialog() {
         makeShell(iniWith(dirText() + "/", "Port=COM3\n"));
         QCOMPARE(shell_->start({"vx20-gui"}), std::nullopt);
