@@ -223,6 +223,38 @@ class GuiTransferTest : public QObject {
         }
     }
 
+    void urtUploadFillsTheOneBarAndCountsTheRejectedPacket() {
+        const box::BoxImage image = makeImage({0, 0, 1, 0, 0}, 24);
+        const auto& stream = image[Partition::Resource];
+        const std::string urt = dir_->file("stream.urt");
+        std::string error;
+        QVERIFY2(box::writeUrtFile(stream, urt, error), error.c_str());
+        box::ReceiverConfig config;
+        config.urtCount = static_cast<int>(stream.dataFrameCount());
+        config.faults.nakOnce = {0, 5};  // rejected once, sent again
+        box::ReceiveRecord received;
+        startBox([&received, config](SerialLink& boxLink, const std::atomic<bool>* stop) {
+            received = box::BoxReceiver(config).run(boxLink, stop);
+        });
+        state_->urtMode = 1;
+        auto dialog = open(StatusKind::SendingUrt, urt);
+        transfer(*dialog);
+        box_.join();
+
+        QVERIFY2(received.completed, received.error.c_str());
+        QCOMPARE(received.urt.image.joined(), stream.joined());
+        QCOMPARE(
+            messageTexts(),
+            QStringList{"Transfer Complete - Do not switch off box until 'BOOT' is displayed"});
+        QVERIFY(dialog->windowTitle().endsWith(QStringLiteral("Packets lost: 1")));
+        QCOMPARE(dialog->controlAs<QLineEdit>(1006)->text(), QStringLiteral("Uploading progress"));
+        auto* bar = dialog->controlAs<QProgressBar>(1026);
+        QVERIFY(bar->isVisibleTo(dialog.get()));
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(!dialog->isVisible());
+    }
+
     void cancelWhileWaitingForTheBoxEndsWithoutAMessage() {
         for (StatusKind kind : {StatusKind::Receiving, StatusKind::SendingUrt}) {
             const std::string path = dir_->file(kind == StatusKind::Receiving ? "c.dat" : "c.urt");
