@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QUrl>
 
 #include "ui/about_dialog.h"
@@ -15,6 +16,9 @@ namespace vx20::ui {
 namespace {
 
 constexpr const char* helpFileName = "KELVANE.hlp";  // looked for in the working directory
+// Shown in the main dialog while a transfer whose dialog has gone still runs.
+constexpr const char* stoppingText = "Stopping the transfer...";
+constexpr const char* runningText = "The transfer is still running...";
 
 }  // namespace
 
@@ -137,9 +141,16 @@ void Shell::openHelp() {
 void Shell::runStatusDialog(StatusKind kind, const std::string& path) {
     const bool commandLineRun = !state_.commandLineFile.empty();
     StatusDialog dialog(kind, services_, path, commandLineRun ? nullptr : mainDialog_.get());
+    // Until the transfer has ended the main dialog's commands stay disabled; its status
+    // bar says why.
+    connect(&dialog, &StatusDialog::hiddenWhileRunning, this, [this](bool cancelled) {
+        mainDialog_->statusBar()->showMessage(cancelled ? QString::fromUtf8(stoppingText)
+                                                        : QString::fromUtf8(runningText));
+    });
     statusDialog_ = &dialog;
     dialog.exec();
     statusDialog_ = nullptr;
+    mainDialog_->statusBar()->clearMessage();
 }
 
 }  // namespace vx20::ui

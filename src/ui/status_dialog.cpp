@@ -102,12 +102,18 @@ void StatusDialog::onTransfer() {
 void StatusDialog::onCancel() {
     services_.state.cancelRequested = 1;
     finish(0);
+    if (running_) {
+        emit hiddenWhileRunning(true);
+    }
 }
 
 void StatusDialog::closeEvent(QCloseEvent* event) {
     // The close box hides the dialog; a running transfer goes on to its end.
     finish(0);
     event->accept();
+    if (running_) {
+        emit hiddenWhileRunning(false);
+    }
 }
 
 void StatusDialog::closeForQuit() {

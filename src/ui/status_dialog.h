@@ -55,6 +55,11 @@ class StatusDialog final : public ResourceDialog, public TransferWindow, public 
     // MessagePump: one round of the pending events.
     void pumpOneMessage() override;
 
+  signals:
+    // The dialog went while its transfer still runs: after Cancel (`cancelled`) the
+    // transfer stops at its next poll, after the close box it runs on to its end.
+    void hiddenWhileRunning(bool cancelled);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 

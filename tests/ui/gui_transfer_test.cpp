@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -264,14 +265,18 @@ class GuiTransferTest : public QObject {
             auto dialog = open(kind, path);
             QElapsedTimer clock;
             bool hiddenAtOnce = false;
+            bool stoppingSignalled = false;
+            QSignalSpy stopping(dialog.get(), &StatusDialog::hiddenWhileRunning);
             QTimer::singleShot(300, dialog.get(), [&] {
                 clock.start();
                 QTest::mouseClick(dialog->control(1004), Qt::LeftButton);
                 hiddenAtOnce = !dialog->isVisible() && mainWindow_->isVisible();
+                stoppingSignalled = stopping.count() == 1 && stopping.front().front().toBool();
             });
             transfer(*dialog);
             QVERIFY(clock.isValid());
             QVERIFY(hiddenAtOnce);
+            QVERIFY(stoppingSignalled);
             // The transfer sees Cancel at its next poll, after the read in progress.
             QVERIFY2(clock.elapsed() < longestReadMs + 1000, "the transfer missed Cancel");
             QCOMPARE(messageTexts(), QStringList{});

@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <memory>
 
@@ -42,6 +43,7 @@ class ShellQuitTest : public QObject {
         QStringList seen;
         bool statusHiddenByExit = false;
         bool portWasOpen = false;
+        QString runningShown;
         QElapsedTimer sinceExit;
         test::watchModals(
             [&](QWidget* window) {
@@ -58,6 +60,7 @@ class ShellQuitTest : public QObject {
                     QTimer::singleShot(300, status, [&, status] {
                         portWasOpen = link.isOpen();
                         status->close();
+                        runningShown = shell.mainDialog().statusBar()->currentMessage();
                         QTest::mouseClick(shell.mainDialog().control(1000), Qt::LeftButton);
                         sinceExit.start();
                         statusHiddenByExit = !status->isVisible();
@@ -72,6 +75,7 @@ class ShellQuitTest : public QObject {
         QCOMPARE(seen, (QStringList{"Please Specify A Filename", "Please Specify A Filename",
                                     "Receiving Status"}));
         QVERIFY(portWasOpen);
+        QCOMPARE(runningShown, QStringLiteral("The transfer is still running..."));
         QVERIFY(statusHiddenByExit);
         QVERIFY(sinceExit.isValid());
         QVERIFY(sinceExit.elapsed() < longestReadMs + 1000);
