@@ -1,0 +1,113 @@
+#include "cli/transfer_command.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include <unistd.h>
+
+#include "cli/interruptible_link.h"
+#include "cli/serial_backend.h"
+#include "cli/signal_cancel.h"
+#include "cli/terminal_window.h"
+#include "download/download.h"
+#include "link/tracing_serial_link.h"
+#include "link/transfer_context.h"
+#include "upload/upload.h"
+
+namespace vx20::cli {
+
+namespace {
+
+constexpr std::size_t longestPacketLengthText = 16;  // PacketLength is a short number
+
+bool startsWithCom(const std::string& name) {
+    return name.size() > 3 && (name[0] == 'C' || name[0] == 'c') &&
+           (name[1] == 'O' || name[1] == 'o') && (name[2] == 'M' || name[2] == 'm');
+}
+
+}  // namespace
+
+std::string portNameFromFlag(const std::string& flag) {
+    if (flag.find('/') != std::string::npos) {
+        return flag;
+    }
+    if (startsWithCom(flag)) {
+        return "COM" + flag.substr(3);
+    }
+    return "/dev/" + flag;
+}
+
+Settings transferSettings(const std::string& workingDirectory, const Invocation& invocation) {
+    Settings settings;
+    const bool configFound = settings.loadForCommandLine(workingDirectory);
+    if (invocation.port) {
+        settings.Port = portNameFromFlag(*invocation.port);
+    }
+    if (invocation.baudRate) {
+        settings.BAUD_RATE = *invocation.baudRate;
+    }
+    if (invocation.packetLength) {
+        settings.packetLengthOverride = *invocation.packetLength;
+    } else {
+        // With PacketLength in the file, the receiver reads it at every partition, as the
+        // desktop program does; otherwise the box's usual packet length holds.
+        const bool inFile =
+            configFound && !settings.readText("PacketLength", "", longestPacketLengthText).empty();
+        if (!inFile) {
+            settings.packetLengthOverride = defaultPacketLength;
+        }
+    }
+    return settings;
+}
+
+int runTransferCommand(const Invocation& invocation, Streams streams) {
+    std::error_code error;
+    const std::string workingDirectory = std::filesystem::current_path(error).string();
+    Settings settings = transferSettings(workingDirectory, invocation);
+
+    TransferState state;
+    state.urtMode = invocation.urt ? 1 : 0;
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, std::fclose);
+    if (!invocation.tracePath.empty()) {
+        traceFile.reset(std::fopen(invocation.tracePath.c_str(), "w"));
+        if (!traceFile) {
+            std::fprintf(streams.err, "Error: Cannot write the trace file %s\n  %s\n",
+                         invocation.tracePath.c_str(), std::strerror(errno));
+            return exitFailed;
+        }
+    }
+
+    std::unique_ptr<SerialLink> port = makeSerialLink();
+    std::unique_ptr<Priorities> priorities = makePriorities();
+    InterruptibleLink interruptible(*port, state.cancelRequested);
+    std::unique_ptr<TracingSerialLink> tracing;
+    SerialLink* link = &interruptible;
+    if (traceFile) {
+        tracing = std::make_unique<TracingSerialLink>(interruptible, traceFile.get());
+        link = tracing.get();
+    }
+
+    const bool interactive = isatty(fileno(streams.out)) != 0;
+    TerminalWindow window(streams.out, streams.err, interactive);
+    window.setPortErrorReason([link] { return link->lastErrorText(); });
+    window.setTickedPartitions(invocation.partitions);
+
+    SignalCancel signals(state.cancelRequested);
+    SignalPump pump;
+    TransferContext context{*link, window, pump, *priorities, settings, state};
+    const int result = invocation.command == Command::Download
+                           ? runDownload(context, invocation.file.c_str())
+                           : runUpload(context, invocation.file.c_str());
+    window.finishProgress();
+    if (result != 0 && state.cancelRequested.load() != 0) {
+        std::fprintf(streams.out, "Cancelled%s\n",
+                     SignalCancel::receivedSignal() != 0 ? " by signal" : "");
+        std::fflush(streams.out);
+    }
+    return result == 0 ? exitOk : exitFailed;
+}
+
+}  // namespace vx20::cli
