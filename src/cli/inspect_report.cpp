@@ -111,6 +111,7 @@ int runInspectCommand(const std::string& path, Streams streams) {
     const Style& style = isatty(fileno(streams.out)) != 0 ? terminalStyle : pipeStyle;
     std::FILE* out = streams.out;
     bool sound = true;
+    std::string soundNames;  // partitions that could still be sent with --only
     if (isUrtName(fileNamePart(path).c_str()) == 1) {
         std::fprintf(out, "URT file %s\n", path.c_str());
         const StreamReport report = inspectUrtFile(path);
@@ -123,6 +124,9 @@ int runInspectCommand(const std::string& path, Streams streams) {
                 inspectPartitionFile(partitionPath(path, info.partition), info.partition);
             printReport(out, style, report);
             sound = sound && report.sound();
+            if (report.sound()) {
+                soundNames += (soundNames.empty() ? "" : ",") + std::string(info.cliName);
+            }
         }
     }
     if (sound) {
@@ -131,6 +135,10 @@ int runInspectCommand(const std::string& path, Streams streams) {
     } else {
         std::fprintf(out, "%sResult: NOT sound, it cannot be uploaded as it is.%s\n", style.bad,
                      style.plain);
+        if (!soundNames.empty()) {
+            std::fprintf(out, "The sound partitions alone can be sent with --only %s\n",
+                         soundNames.c_str());
+        }
     }
     std::fflush(out);
     return sound ? exitOk : exitFailed;

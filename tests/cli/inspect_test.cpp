@@ -140,6 +140,16 @@ TEST_F(ImageSetInspect, FindsEachKindOfDamage) {
         EXPECT_EQ(run.status, exitFailed);
         EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("Result: NOT sound"), std::string::npos);
+        const std::string others = "--only " + [&] {
+            std::string names;
+            for (const auto& info : partitionTable) {
+                if (info.partition != c.partition) {
+                    names += (names.empty() ? "" : ",") + std::string(info.cliName);
+                }
+            }
+            return names;
+        }();
+        EXPECT_NE(run.out.find(others), std::string::npos) << run.out;
         EXPECT_TRUE(c.found(inspectPartitionFile(path, c.partition)));
         // The other four partitions are still reported sound.
         int sound = 0;
