@@ -1,18 +1,98 @@
 #include "settings/settings.h"
 
-namespace vx20 {
+#include <filesystem>
+#include <system_error>
 
-// Placeholders until the settings file code lands.
-int Settings::loadSettings(const std::string& /*workingDirectory*/) { return 1; }
-bool Settings::loadForCommandLine(const std::string& /*workingDirectory*/) { return false; }
-std::string Settings::readText(const char* /*key*/, const char* defaultValue,
-                               std::size_t /*longest*/) const {
-    return defaultValue;
+#include "settings/ini_file.h"
+
+namespace vx20 {
+namespace {
+
+constexpr const char* settingsFileName = "config.ini";
+constexpr std::size_t wholeValue = std::string::npos;  // no limit on a value's length
+
+// The longest value taken of each key read at load.
+constexpr std::size_t lastDirCheckLength = 3;
+constexpr std::size_t portLength = 5;
+constexpr std::size_t dfaLength = 1;
+constexpr std::size_t speedLength = 2;
+constexpr std::size_t packageNumberLength = 3;
+constexpr std::size_t baudRateLength = 6;
+
+// The file's path in `workingDirectory`, made absolute now so that a later change of the
+// working directory does not move it.
+std::string settingsPathIn(const std::string& workingDirectory) {
+    std::error_code error;
+    std::filesystem::path directory(workingDirectory.empty() ? "." : workingDirectory);
+    const std::filesystem::path absolute = std::filesystem::absolute(directory, error);
+    if (!error) {
+        directory = absolute;
+    }
+    return (directory / settingsFileName).string();
 }
-std::int32_t Settings::readInt(const char* /*key*/, std::int32_t defaultValue) const {
-    return defaultValue;
+
+// Reads every in-memory value; `Port` is cut to its longest length unless it names a
+// device path, which must stay whole to be opened.
+void readKeptValues(Settings& settings) {
+    settings.Port = settings.readText("Port", "COM1", wholeValue);
+    if (settings.Port.find('/') == std::string::npos && settings.Port.size() > portLength) {
+        settings.Port.resize(portLength);
+    }
+    const std::string dfa = settings.readText("DFA", "0", dfaLength);
+    settings.DFA = dfa.empty() ? '\0' : dfa.front();
+    settings.SPEED = ini::parseDecimal(settings.readText("SPEED", "10", speedLength));
+    settings.DFA_PACKAGE_NUMBER =
+        ini::parseDecimal(settings.readText("DFA_PACKAGE_NUMBER", "352", packageNumberLength));
+    settings.PACKAGE_NUMBER =
+        ini::parseDecimal(settings.readText("PACKAGE_NUMBER", "352", packageNumberLength));
+    settings.BAUD_RATE =
+        ini::parseDecimal(settings.readText("BAUD_RATE", "115200", baudRateLength));
 }
-void Settings::writeText(const char* /*key*/, const std::string& /*value*/) const {}
-std::uint32_t Settings::packetLength() const { return packetLengthOverride.value_or(0); }
+
+}  // namespace
+
+int Settings::loadSettings(const std::string& workingDirectory) {
+    Port.clear();
+    settingsPath = settingsPathIn(workingDirectory);
+    // LastDir is read only to learn whether the file is there: absent file or key give
+    // the default "1", and a value beginning with "1" is taken the same way.
+    const std::string lastDir = readText("LastDir", "1", lastDirCheckLength);
+    if (!lastDir.empty() && lastDir.front() == '1') {
+        return 1;
+    }
+    readKeptValues(*this);
+    return 0;
+}
+
+bool Settings::loadForCommandLine(const std::string& workingDirectory) {
+    Port.clear();
+    settingsPath = settingsPathIn(workingDirectory);
+    readKeptValues(*this);
+    std::error_code error;
+    return std::filesystem::is_regular_file(settingsPath, error);
+}
+
+std::string Settings::readText(const char* key, const char* defaultValue,
+                               std::size_t longest) const {
+    return ini::readText(settingsPath, settingsSection, key, defaultValue, longest);
+}
+
+std::int32_t Settings::readInt(const char* key, std::int32_t defaultValue) const {
+    return ini::readInt(settingsPath, settingsSection, key, defaultValue);
+}
+
+void Settings::writeText(const char* key, const std::string& value) const {
+    // The result is not reported: a failed write leaves the file as it was, and the
+    // in-memory values the callers keep are what the program uses.
+    ini::writeText(settingsPath, settingsSection, key, value);
+}
+
+std::uint32_t Settings::packetLength() const {
+    if (packetLengthOverride) {
+        return *packetLengthOverride;
+    }
+    // Taken as unsigned: a negative value becomes a huge length that the receiver refuses.
+    return static_cast<std::uint32_t>(readInt("PacketLength", 0));
+}
 
 }  // namespace vx20
