@@ -1,5 +1,7 @@
 #include "cli/ports.h"
 
+#include "link/posix/port_name.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -14,19 +16,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int comPortCount = 12;  // COM1..COM12 map to ttyS0..ttyS11
+constexpr int comPortCount = 12;  // the COM names a Port setting can hold
 constexpr const char* devicePrefixes[] = {"ttyUSB", "ttyACM", "ttyS"};
 
 bool hasPrefix(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Sorts ttyS2 before ttyS10.
-bool deviceOrder(const PortEntry& a, const PortEntry& b) {
-    if (a.path.size() != b.path.size()) {
-        return a.path.size() < b.path.size();
+// USB and ACM adapters first (the likelier cable), then the built-in ports; ttyS2 before
+// ttyS10.
+std::pair<std::size_t, std::string> deviceKey(const PortEntry& entry) {
+    const std::string name = fs::path(entry.path).filename().string();
+    for (std::size_t i = 0; i < std::size(devicePrefixes); ++i) {
+        if (hasPrefix(name, devicePrefixes[i])) {
+            const std::string number = name.substr(std::string(devicePrefixes[i]).size());
+            return {i, std::string(8 - std::min<std::size_t>(8, number.size()), '0') + number};
+        }
     }
-    return a.path < b.path;
+    return {std::size(devicePrefixes), name};
+}
+
+bool deviceOrder(const PortEntry& a, const PortEntry& b) {
+    return deviceKey(a) < deviceKey(b) || (deviceKey(a) == deviceKey(b) && a.path < b.path);
 }
 
 void fillAccess(PortEntry& entry) {
@@ -42,10 +53,11 @@ void fillAccess(PortEntry& entry) {
 
 }  // namespace
 
-std::string comNameOf(const std::string& devRoot, const std::string& device) {
-    for (int i = 0; i < comPortCount; ++i) {
-        if (device == devRoot + "/ttyS" + std::to_string(i)) {
-            return "COM" + std::to_string(i + 1);
+std::string comNameOf(const std::string& device) {
+    for (int number = 1; number <= comPortCount; ++number) {
+        const std::string name = "COM" + std::to_string(number);
+        if (devicePathForPort(name) == device) {
+            return name;
         }
     }
     return {};
@@ -60,7 +72,7 @@ std::vector<PortEntry> listPorts(const std::string& devRoot) {
         PortEntry entry;
         entry.path = item.path().string();
         entry.target = fs::weakly_canonical(item.path(), error).string();
-        entry.comName = comNameOf(devRoot, entry.target);
+        entry.comName = comNameOf(entry.target);
         fillAccess(entry);
         byId.push_back(entry);
     }
@@ -70,7 +82,7 @@ std::vector<PortEntry> listPorts(const std::string& devRoot) {
             if (hasPrefix(name, prefix) && name.size() > std::string(prefix).size()) {
                 PortEntry entry;
                 entry.path = item.path().string();
-                entry.comName = comNameOf(devRoot, entry.path);
+                entry.comName = comNameOf(entry.path);
                 fillAccess(entry);
                 devices.push_back(entry);
                 break;

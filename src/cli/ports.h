@@ -20,8 +20,8 @@ struct PortEntry {
 // The devices under `devRoot` (normally "/dev").
 std::vector<PortEntry> listPorts(const std::string& devRoot);
 
-// The COM name a device answers to: "COM1" for <devRoot>/ttyS0 ... "COM12" for ttyS11.
-std::string comNameOf(const std::string& devRoot, const std::string& device);
+// The COM name that reaches `device` ("COM1" for /dev/ttyS0 ...), or empty.
+std::string comNameOf(const std::string& device);
 
 int runPortsCommand(Streams streams);
 
