@@ -5,6 +5,7 @@
 
 #include "child_process.h"
 #include "cli_test_helpers.h"
+#include "support/temp_dir.h"
 
 namespace vx20::cli {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::ChildProcess;
 using test::readTextFile;
-using test::TempDir;
+using vx20::test::TempDir;
 
 const std::string vx20Binary = std::string(VX20_BIN_DIR) + "/vx20";
 
@@ -29,7 +30,7 @@ ProgramRun runVx20(const TempDir& dir, std::vector<std::string> args,
     const std::string errPath = dir.file("stderr.txt");
     ProgramRun run;
     {
-        ChildProcess child(args, dir.path(), outPath, errPath);
+        ChildProcess child(args, dir.path().string(), outPath, errPath);
         run.status = child.waitFor(timeout);
     }
     run.out = readTextFile(outPath);

@@ -1,8 +1,6 @@
 #pragma once
-// Small helpers for the command-line tests: a captured stdio stream, a temporary
-// directory, and frame builders for image sets and .urt files.
-
-#include <unistd.h>
+// Small helpers for the command-line tests: a captured stdio stream and frame builders
+// for image sets and .urt files.
 
 #include <cstdint>
 #include <cstdio>
@@ -40,26 +38,6 @@ class CapturedFile {
 
   private:
     std::FILE* file_;
-};
-
-// A fresh directory under the system's temporary directory, removed at the end.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vx20-cli-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
 };
 
 inline void writeFile(const std::string& path, const Bytes& bytes) {

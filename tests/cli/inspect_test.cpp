@@ -6,6 +6,7 @@
 
 #include "cli/inspect.h"
 #include "cli_test_helpers.h"
+#include "support/temp_dir.h"
 #include "upload/upload.h"
 
 namespace vx20::cli {
@@ -17,7 +18,7 @@ using test::CapturedFile;
 using test::makeDataFrame;
 using test::makeFrame;
 using test::makeHeader;
-using test::TempDir;
+using vx20::test::TempDir;
 
 constexpr std::size_t headerSize = 69;  // makeHeader: 60 data bytes + 9
 

@@ -4,12 +4,13 @@
 
 #include "cli/ports.h"
 #include "cli_test_helpers.h"
+#include "support/temp_dir.h"
 
 namespace vx20::cli {
 namespace {
 
 TEST(Ports, ListsByIdNamesThenAdaptersThenBuiltInPortsInNumberOrder) {
-    test::TempDir dev;
+    vx20::test::TempDir dev;
     for (const char* name : {"ttyUSB0", "ttyS10", "ttyS2", "ttyACM0", "tty", "ttyUSB", "null"}) {
         test::writeText(dev.file(name), "");
     }
@@ -18,7 +19,7 @@ TEST(Ports, ListsByIdNamesThenAdaptersThenBuiltInPortsInNumberOrder) {
 
     std::vector<std::string> listed;
     std::string byIdTarget;
-    for (const PortEntry& entry : listPorts(dev.path())) {
+    for (const PortEntry& entry : listPorts(dev.path().string())) {
         listed.push_back(std::filesystem::path(entry.path).filename().string());
         if (!entry.target.empty()) {
             byIdTarget = entry.target;

@@ -5,11 +5,12 @@
 
 #include "cli/transfer_command.h"
 #include "cli_test_helpers.h"
+#include "support/temp_dir.h"
 
 namespace vx20::cli {
 namespace {
 
-using test::TempDir;
+using vx20::test::TempDir;
 
 struct SettingsCase {
     const char* name;
@@ -55,7 +56,7 @@ TEST(TransferSettings, FlagsOverConfigOverDefaults) {
         if (c.config != nullptr) {
             test::writeText(dir.file("config.ini"), c.config);
         }
-        const Settings settings = transferSettings(dir.path(), c.flags);
+        const Settings settings = transferSettings(dir.path().string(), c.flags);
         EXPECT_EQ(settings.Port, c.port);
         EXPECT_EQ(settings.BAUD_RATE, c.baud);
         EXPECT_EQ(settings.packetLengthOverride, c.override);
