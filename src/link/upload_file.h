@@ -1,0 +1,38 @@
+#pragma once
+// The file an upload sends: a partition file of an image set or a .urt file. A byte
+// stream with single-byte reads and a relative seek, through the C library's buffering.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace vx20 {
+
+class UploadFile {
+  public:
+    UploadFile() = default;
+    ~UploadFile() { close(); }
+    UploadFile(const UploadFile&) = delete;
+    UploadFile& operator=(const UploadFile&) = delete;
+
+    // Opens `path` for reading and writing without text translation ("r+b"), so a
+    // missing, read-only or locked file is refused. Closes any file open before.
+    bool open(const char* path);
+    void close();
+    bool isOpen() const { return file_ != nullptr; }
+
+    // The next byte, or -1 at the end of the file (or on a read error).
+    int readByte();
+    // Up to `size` bytes from the current position; returns how many were read.
+    std::size_t read(std::uint8_t* buffer, std::size_t size);
+    // Back to the first byte.
+    void rewind();
+    // Moves back `bytes` from the current position. A move that would reach before the
+    // first byte leaves the position where it is and returns false.
+    bool stepBack(std::size_t bytes);
+
+  private:
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace vx20
