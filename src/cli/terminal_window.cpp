@@ -266,6 +266,7 @@ void TerminalWindow::showMessage(const char* text, const char* caption, MessageI
             message += "  " + reason + '\n';
         }
     }
+    errorsShown_ += error ? 1 : 0;
     std::FILE* stream = error ? err_ : out_;
     std::fputs(message.c_str(), stream);
     std::fflush(stream);

@@ -28,6 +28,9 @@ class TerminalWindow final : public TransferWindow {
     // Which send options count as ticked, in partition table order.
     void setTickedPartitions(const std::array<bool, partitionCount>& ticked) { ticked_ = ticked; }
 
+    // Error messages shown so far.
+    int errorsShown() const { return errorsShown_; }
+
     // Ends an open progress line, so that whatever is printed next starts on a line of its own.
     void finishProgress();
 
@@ -76,7 +79,8 @@ class TerminalWindow final : public TransferWindow {
     std::string status_;
     std::string info_;
     std::string title_;
-    long lostShown_ = 0;  // lost-packet count of the last title line printed
+    long lostShown_ = 0;
+    int errorsShown_ = 0;  // lost-packet count of the last title line printed
 };
 
 }  // namespace vx20::cli

@@ -62,15 +62,12 @@ Settings transferSettings(const std::string& workingDirectory, const Invocation&
     return settings;
 }
 
-int runTransferCommand(const Invocation& invocation, Streams streams) {
-    std::error_code error;
-    const std::string workingDirectory = std::filesystem::current_path(error).string();
-    Settings settings = transferSettings(workingDirectory, invocation);
-
-    TransferState state;
+int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
+                  TransferState& state, const Invocation& invocation, Streams streams) {
     state.urtMode = invocation.urt ? 1 : 0;
-
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, std::fclose);
+    std::unique_ptr<TracingSerialLink> tracing;
+    SerialLink* used = &link;
     if (!invocation.tracePath.empty()) {
         traceFile.reset(std::fopen(invocation.tracePath.c_str(), "w"));
         if (!traceFile) {
@@ -78,26 +75,18 @@ int runTransferCommand(const Invocation& invocation, Streams streams) {
                          invocation.tracePath.c_str(), std::strerror(errno));
             return exitFailed;
         }
-    }
-
-    std::unique_ptr<SerialLink> port = makeSerialLink();
-    std::unique_ptr<Priorities> priorities = makePriorities();
-    InterruptibleLink interruptible(*port, state.cancelRequested);
-    std::unique_ptr<TracingSerialLink> tracing;
-    SerialLink* link = &interruptible;
-    if (traceFile) {
-        tracing = std::make_unique<TracingSerialLink>(interruptible, traceFile.get());
-        link = tracing.get();
+        tracing = std::make_unique<TracingSerialLink>(link, traceFile.get());
+        used = tracing.get();
     }
 
     const bool interactive = isatty(fileno(streams.out)) != 0;
     TerminalWindow window(streams.out, streams.err, interactive);
-    window.setPortErrorReason([link] { return link->lastErrorText(); });
+    window.setPortErrorReason([used] { return used->lastErrorText(); });
     window.setTickedPartitions(invocation.partitions);
 
     SignalCancel signals(state.cancelRequested);
     SignalPump pump;
-    TransferContext context{*link, window, pump, *priorities, settings, state};
+    TransferContext context{*used, window, pump, priorities, settings, state};
     const int result = invocation.command == Command::Download
                            ? runDownload(context, invocation.file.c_str())
                            : runUpload(context, invocation.file.c_str());
@@ -106,8 +95,26 @@ int runTransferCommand(const Invocation& invocation, Streams streams) {
         std::fprintf(streams.out, "Cancelled%s\n",
                      SignalCancel::receivedSignal() != 0 ? " by signal" : "");
         std::fflush(streams.out);
+    } else if (result != 0 && window.errorsShown() == 0) {
+        // The transfers end a wait for a silent box without a message; a command line
+        // that failed must still say so.
+        const std::string text =
+            "Transfer not completed: no answer from the box on " + settings.Port;
+        window.showMessage(text.c_str(), "Error", MessageIcon::Error, MessageOwner::StatusDialog);
     }
     return result == 0 ? exitOk : exitFailed;
+}
+
+int runTransferCommand(const Invocation& invocation, Streams streams) {
+    std::error_code error;
+    const std::string workingDirectory = std::filesystem::current_path(error).string();
+    Settings settings = transferSettings(workingDirectory, invocation);
+    std::unique_ptr<SerialLink> port = makeSerialLink();
+    std::unique_ptr<Priorities> priorities = makePriorities();
+    TransferState state;
+    // Reads end early on a cancel request, so Ctrl-C is seen within a tenth of a second.
+    InterruptibleLink interruptible(*port, state.cancelRequested);
+    return runTransferOn(interruptible, *priorities, settings, state, invocation, streams);
 }
 
 }  // namespace vx20::cli

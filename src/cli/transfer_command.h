@@ -5,6 +5,9 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "link/priorities.h"
+#include "link/serial_link.h"
+#include "link/transfer_state.h"
 #include "settings/settings.h"
 
 namespace vx20::cli {
@@ -20,7 +23,14 @@ Settings transferSettings(const std::string& workingDirectory, const Invocation&
 // "ttyUSB0" becomes "/dev/ttyUSB0".
 std::string portNameFromFlag(const std::string& flag);
 
-// Runs the download or upload of `invocation`; returns the exit status.
+// Runs the download or upload of `invocation` on this machine's serial port; returns the
+// exit status.
 int runTransferCommand(const Invocation& invocation, Streams streams);
+
+// The transfer itself over `link`, with the terminal window on `streams` and the signal
+// handlers installed for its length. A transfer that fails without having said why (a box
+// that never answered) ends with an error line of its own.
+int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
+                  TransferState& state, const Invocation& invocation, Streams streams);
 
 }  // namespace vx20::cli

@@ -1,0 +1,74 @@
+// A command-line transfer over the scripted line: how each ending shows on the two streams
+// and in the exit status.
+
+#include <gtest/gtest.h>
+
+#include "cli/transfer_command.h"
+#include "cli_test_helpers.h"
+#include "support/fake_serial_link.h"
+
+namespace vx20::cli {
+namespace {
+
+using test::CapturedFile;
+
+struct Ending {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Ending runOn(vx20::test::FakeSerialLink& link, Command command, bool cancelFirst) {
+    Invocation invocation;
+    invocation.command = command;
+    invocation.file = "box.dat";
+    Settings settings;
+    settings.Port = "COM1";
+    settings.BAUD_RATE = 115200;
+    settings.SPEED = 10;
+    settings.packetLengthOverride = 2048;
+    TransferState state;
+    state.cancelRequested.store(cancelFirst ? 1 : 0);
+    NoPriorities priorities;
+    CapturedFile out;
+    CapturedFile err;
+    const int status =
+        runTransferOn(link, priorities, settings, state, invocation, {out.get(), err.get()});
+    return {status, out.text(), err.text()};
+}
+
+TEST(TransferRun, EachEndingOnTheRightStream) {
+    {
+        SCOPED_TRACE("silent box: the failure is still told");
+        vx20::test::FakeSerialLink link;
+        const Ending ending = runOn(link, Command::Upload, false);
+        EXPECT_EQ(ending.status, exitFailed);
+        EXPECT_EQ(ending.err, "Error: Transfer not completed: no answer from the box on COM1\n");
+        EXPECT_NE(ending.out.find("Status: Turn On Box Holding Channel Down\n"), std::string::npos)
+            << ending.out;
+        EXPECT_EQ(link.closeCount(), 1);
+    }
+    {
+        SCOPED_TRACE("port refused: its own message and the reason, nothing more");
+        vx20::test::FakeSerialLink link;
+        link.openResult = OpenStatus::CannotOpen;
+        link.errorText = "Permission denied";
+        const Ending ending = runOn(link, Command::Upload, false);
+        EXPECT_EQ(ending.status, exitFailed);
+        EXPECT_EQ(ending.err,
+                  "Handle Error: Failed to create a handle to COM port\n  Permission denied\n");
+        EXPECT_EQ(ending.out.find("Error"), std::string::npos) << ending.out;
+    }
+    {
+        SCOPED_TRACE("cancelled: said on standard output, no error");
+        vx20::test::FakeSerialLink link;
+        const Ending ending = runOn(link, Command::Upload, true);
+        EXPECT_EQ(ending.status, exitFailed);
+        EXPECT_EQ(ending.err, "");
+        EXPECT_NE(ending.out.find("Cancelled\n"), std::string::npos) << ending.out;
+        EXPECT_FALSE(link.isOpen());
+    }
+}
+
+}  // namespace
+}  // namespace vx20::cli
