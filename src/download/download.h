@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/output_file.h"
 #include "link/transfer_context.h"
 
 namespace vx20 {
@@ -8,5 +9,8 @@ namespace vx20 {
 // Returns 0 after "Transfer Complete", 1 after any failure, time-out or cancel; every
 // outcome has been shown through the window before it returns.
 int runDownload(TransferContext& context, const char* path);
+
+// The same, writing the index and partition files through `file`.
+int runDownload(TransferContext& context, const char* path, OutputFile& file);
 
 }  // namespace vx20

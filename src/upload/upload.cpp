@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "download/image_set.h"
 #include "link/frame.h"
 #include "link/open_link.h"
 #include "link/packet_sender.h"
@@ -16,20 +17,8 @@ namespace vx20 {
 
 namespace {
 
-constexpr std::size_t suffixSize = 3;               // "ur1".."ur5" replace the path's last 3
 constexpr Rgb urtBarColour{20, 20, 180};            // the single bar of a .urt upload
 constexpr std::size_t lostMessageBufferSize = 128;  // the lost-packets error with its count
-
-using PathBuffer = std::array<char, pathBufferSize>;
-
-// The partition file of an image set: the whole path with its last three characters
-// replaced by the partition's suffix. `path` must hold 3 to 259 characters.
-void buildPartitionFileName(const char* path, const PartitionInfo& info, PathBuffer& name) {
-    name.fill('\0');
-    const std::size_t length = std::strlen(path);
-    std::memcpy(name.data(), path, length);
-    std::memcpy(name.data() + length - suffixSize, info.suffix, suffixSize);
-}
 
 class Upload {
   public:
@@ -77,7 +66,7 @@ bool Upload::pathFits() {
         showError("The file path is too long (259 characters at most); nothing was sent.");
         return false;
     }
-    if (!urt_ && length < suffixSize) {
+    if (!urt_ && !isImageSetPath(path_)) {
         showError("The file path is too short to name the partition files; nothing was sent.");
         return false;
     }
@@ -183,7 +172,7 @@ int Upload::sendImageSet() {
             }
         }
         partitionSent_ = true;
-        buildPartitionFileName(path_, info, name);
+        partitionFileName(path_, info.partition, name);
         if (sendFile(name.data(), info.partition, info.barId) != 0) {
             return 1;
         }
