@@ -38,35 +38,41 @@ Ending runOn(vx20::test::FakeSerialLink& link, Command command, bool cancelFirst
 }
 
 TEST(TransferRun, EachEndingOnTheRightStream) {
-    {
-        SCOPED_TRACE("silent box: the failure is still told");
-        vx20::test::FakeSerialLink link;
-        const Ending ending = runOn(link, Command::Upload, false);
-        EXPECT_EQ(ending.status, exitFailed);
-        EXPECT_EQ(ending.err, "Error: Transfer not completed: no answer from the box on COM1\n");
-        EXPECT_NE(ending.out.find("Status: Turn On Box Holding Channel Down\n"), std::string::npos)
-            << ending.out;
-        EXPECT_EQ(link.closeCount(), 1);
-    }
-    {
-        SCOPED_TRACE("port refused: its own message and the reason, nothing more");
-        vx20::test::FakeSerialLink link;
-        link.openResult = OpenStatus::CannotOpen;
-        link.errorText = "Permission denied";
-        const Ending ending = runOn(link, Command::Upload, false);
-        EXPECT_EQ(ending.status, exitFailed);
-        EXPECT_EQ(ending.err,
-                  "Handle Error: Failed to create a handle to COM port\n  Permission denied\n");
-        EXPECT_EQ(ending.out.find("Error"), std::string::npos) << ending.out;
-    }
-    {
-        SCOPED_TRACE("cancelled: said on standard output, no error");
-        vx20::test::FakeSerialLink link;
-        const Ending ending = runOn(link, Command::Upload, true);
-        EXPECT_EQ(ending.status, exitFailed);
-        EXPECT_EQ(ending.err, "");
-        EXPECT_NE(ending.out.find("Cancelled\n"), std::string::npos) << ending.out;
-        EXPECT_FALSE(link.isOpen());
+    for (Command command : {Command::Download, Command::Upload}) {
+        SCOPED_TRACE(command == Command::Download ? "download" : "upload");
+        {
+            SCOPED_TRACE("silent box: the failure is still told");
+            vx20::test::FakeSerialLink link;
+            const Ending ending = runOn(link, command, false);
+            EXPECT_EQ(ending.status, exitFailed);
+            EXPECT_EQ(ending.err,
+                      "Error: Transfer not completed: no answer from the box on COM1\n");
+            const char* status = command == Command::Download
+                                     ? "Status: Turn On Box Holding Channel Up\n"
+                                     : "Status: Turn On Box Holding Channel Down\n";
+            EXPECT_NE(ending.out.find(status), std::string::npos) << ending.out;
+            EXPECT_EQ(link.closeCount(), 1);
+        }
+        {
+            SCOPED_TRACE("port refused: its own message and the reason, nothing more");
+            vx20::test::FakeSerialLink link;
+            link.openResult = OpenStatus::CannotOpen;
+            link.errorText = "Permission denied";
+            const Ending ending = runOn(link, command, false);
+            EXPECT_EQ(ending.status, exitFailed);
+            EXPECT_EQ(ending.err,
+                      "Handle Error: Failed to create a handle to COM port\n  Permission denied\n");
+            EXPECT_EQ(ending.out.find("Error"), std::string::npos) << ending.out;
+        }
+        {
+            SCOPED_TRACE("cancelled: said on standard output, no error");
+            vx20::test::FakeSerialLink link;
+            const Ending ending = runOn(link, command, true);
+            EXPECT_EQ(ending.status, exitFailed);
+            EXPECT_EQ(ending.err, "");
+            EXPECT_NE(ending.out.find("Cancelled\n"), std::string::npos) << ending.out;
+            EXPECT_FALSE(link.isOpen());
+        }
     }
 }
 
