@@ -21,7 +21,7 @@ check: build
 	@ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j 2
 
 demo: build
-	@$(BUILD)/bin/vx20 --help
+	@scripts/demo.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -6,6 +6,7 @@
 #include "cli/transfer_command.h"
 #include "cli_test_helpers.h"
 #include "support/fake_serial_link.h"
+#include "support/temp_dir.h"
 
 namespace vx20::cli {
 namespace {
@@ -21,7 +22,9 @@ struct Ending {
 Ending runOn(vx20::test::FakeSerialLink& link, Command command, bool cancelFirst) {
     Invocation invocation;
     invocation.command = command;
-    invocation.file = "box.dat";
+    // A download writes the index file as soon as the port is open.
+    const vx20::test::TempDir dir;
+    invocation.file = dir.file("box.dat");
     Settings settings;
     settings.Port = "COM1";
     settings.BAUD_RATE = 115200;
