@@ -113,7 +113,7 @@ std::string TerminalWindow::progressText(const Bar& bar) const {
     }
     std::string line = text;
     if (lostShown_ != 0) {
-        line += ", packets lost: " + std::to_string(lostShown_);
+        line += (interactive_ ? "  lost " : ", packets lost: ") + std::to_string(lostShown_);
     }
     return line;
 }
