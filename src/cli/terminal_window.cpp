@@ -8,7 +8,7 @@ namespace vx20::cli {
 
 namespace {
 
-constexpr int barCells = 30;       // width of a drawn bar, in characters
+constexpr int barCells = 24;       // width of a drawn bar: the whole line stays within 80 columns
 constexpr int tenthsInWhole = 10;  // plain output prints a line at every tenth
 constexpr const char* urtBarName = "URT file";
 constexpr const char* lostMarker = "Packets lost: ";  // the lost-packet titles carry this

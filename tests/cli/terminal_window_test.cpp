@@ -186,6 +186,28 @@ TEST(TerminalWindow, TerminalProgressIsRedrawnInPlace) {
     EXPECT_EQ(err.text(), "Error: Packet NOT sent!\n");
 }
 
+// A line that wraps can no longer be redrawn with a carriage return.
+TEST(TerminalWindow, TerminalProgressFitsEightyColumns) {
+    CapturedFile out;
+    CapturedFile err;
+    {
+        TerminalWindow window(out.get(), err.get(), true);
+        window.setBarRange(1010, 0, 4080);  // Application Software, the longest name
+        window.setTitle("Sending Status - Packets lost: 65535");
+        window.setBarPosition(1010, 4079);
+    }
+    const std::string text = out.text();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\r' || text[i] == '\n') {
+            EXPECT_LE(i - start, 80u) << text.substr(start, i - start);
+            start = i + 1;
+        }
+    }
+    EXPECT_NE(text.find("4079/4080"), std::string::npos) << text;
+    EXPECT_NE(text.find("lost 65535"), std::string::npos) << text;
+}
+
 TEST(TerminalWindow, TicksTheChosenPartitionsOptions) {
     CapturedFile out;
     CapturedFile err;
