@@ -96,6 +96,25 @@ PacketSender::Wait PacketSender::waitForDataRequest(std::int64_t& index) {
     }
 }
 
+PacketSender::Wait PacketSender::waitForLastPacketVerdict(std::int64_t& index) {
+    if (context_.state.cancelRequested.load() != 0) {
+        return Wait::Stop;
+    }
+    context_.pump.pumpOneMessage();
+    bool gotByte = false;
+    if (!readControlByte(gotByte)) {
+        fail(portReadFailedMessage);
+        return Wait::Stop;
+    }
+    if (gotByte && heldByte_ == NAK) {
+        countLostPacket(context_.state);
+        file_.stepBack(fullPacketSize);
+        --index;
+        return Wait::Send;
+    }
+    return Wait::Silent;
+}
+
 void PacketSender::showLostPacketsTitle() {
     char title[titleBufferSize];
     std::snprintf(title, sizeof title, "Sending Status - Packets lost: %i",
@@ -138,6 +157,18 @@ int PacketSender::sendPartition(std::int32_t count, std::uint16_t headerLength, 
             context_.window.stepBar(bar, 1);
         }
         showLostPacketsTitle();
+        // No ENQ follows the last data packet, so without a look at the line a NAK for it
+        // would go unnoticed and the box would stay one packet short.
+        if (index >= 1 && index + 1 == frames) {
+            switch (waitForLastPacketVerdict(index)) {
+                case Wait::Stop:
+                    return 1;
+                case Wait::Send:  // rejected: the loop sends it again at the next ENQ
+                    break;
+                case Wait::Silent:
+                    return 0;
+            }
+        }
     }
     return 0;
 }

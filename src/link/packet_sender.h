@@ -37,6 +37,9 @@ class PacketSender {
     enum class Wait { Send, Silent, Stop };
     Wait waitForHeaderRequest();
     Wait waitForDataRequest(std::int64_t& index);
+    // One read after the last data packet: a NAK steps back to send it again (Send);
+    // anything else, or nothing within the time-out, ends the partition (Silent).
+    Wait waitForLastPacketVerdict(std::int64_t& index);
     bool readControlByte(bool& gotByte);
     void showLostPacketsTitle();
     int fail(const char* message);

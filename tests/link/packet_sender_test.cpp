@@ -125,6 +125,42 @@ TEST_F(PacketSenderTest, HeldByteDecidesAfterEachDataPacket) {
     }
 }
 
+// No ENQ follows the last data packet, so the sender reads once more for the box's
+// verdict: a NAK there must not leave the box a packet short.
+TEST_F(PacketSenderTest, LastPacketRejectedIsSentAgain) {
+    struct Case {
+        const char* name;
+        Bytes answer;
+        std::vector<Bytes> frames;
+        int lost;
+    };
+    const std::vector<Case> cases = {
+        {"NAK then ENQ: the last packet again", {NAK, ENQ}, {header, packet1, packet2, packet2}, 1},
+        {"NAK then silence: counted twice, done", {NAK}, {header, packet1, packet2}, 2},
+        {"silence: done after one time-out", {}, {header, packet1, packet2}, 0},
+        {"another byte: done", {ACK}, {header, packet1, packet2}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSerialLink caseLink;
+        ScriptedUploadBox caseBox{caseLink};
+        RecordingWindow caseWindow;
+        TransferState caseState;
+        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        caseBox.answerAfterFrame[2] = c.answer;
+        writeBytes(dir.path() / "last.ur1", concat({header, packet1, packet2}));
+        UploadFile caseFile;
+        ASSERT_TRUE(caseFile.open((dir.path() / "last.ur1").c_str()));
+        caseLink.arrive(ENQ);
+        PacketSender sender(caseContext, caseFile);
+
+        EXPECT_EQ(sender.sendPartition(2, frameLength(header.data()), bar), 0);
+        EXPECT_EQ(caseBox.frames, c.frames);
+        EXPECT_EQ(caseState.lostPackets, c.lost);
+        EXPECT_EQ(caseState.packetsLost, c.lost > 0);
+    }
+}
+
 TEST_F(PacketSenderTest, ZeroPacketsSendsTheHeaderAlone) {
     EXPECT_EQ(send(concat({header, packet1}), 0), 0);
     EXPECT_EQ(box.frames, std::vector<Bytes>{header});

@@ -1,0 +1,112 @@
+#include "box/box_image.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <stdlib.h>
+
+#include "link/frame.h"
+
+namespace vx20::box {
+namespace {
+
+BoxImage makeImage(ImageSpec spec) {
+    std::string error;
+    auto image = generateImage(spec, error);
+    EXPECT_TRUE(image) << error;
+    return *image;
+}
+
+std::vector<int> dataCounts(const BoxImage& image) {
+    std::vector<int> counts;
+    for (const auto& part : image.partitions) {
+        counts.push_back(static_cast<int>(part.dataFrameCount()));
+    }
+    return counts;
+}
+
+TEST(BoxImage, GeneratedImageIsDeterministicAndAnnouncesItsCounts) {
+    ImageSpec spec;
+    spec.counts = {1, 0, 2, 1, 1};
+    spec.seed = 7;
+    const BoxImage a = makeImage(spec);
+    const BoxImage b = makeImage(spec);
+    spec.seed = 8;
+    const BoxImage c = makeImage(spec);
+    for (std::size_t p = 0; p < 5; ++p) {
+        EXPECT_EQ(a.partitions[p].joined(), b.partitions[p].joined()) << p;
+        EXPECT_NE(a.partitions[p].joined(), c.partitions[p].joined()) << p;
+    }
+    // 16 per unit of the count byte, an Eeprom Database count of 1 means 4.
+    EXPECT_EQ(dataCounts(a), (std::vector<int>{16, 0, 32, 4, 16}));
+    for (std::size_t p = 0; p < 5; ++p) {
+        const Bytes& header = a.partitions[p].frames[0];
+        // Read back by the PC's own header routine: the two sides agree on the layout.
+        const auto fields =
+            readHeaderFields(header.data(), header.size(), partitionTable[p].partition);
+        ASSERT_TRUE(fields);
+        EXPECT_EQ(fields->offset, 9);
+        EXPECT_EQ(fields->announced, static_cast<int>(a.partitions[p].dataFrameCount()));
+        for (const Bytes& frame : a.partitions[p].frames) {
+            EXPECT_TRUE(frameIsSound(frame.data(), frame.size()));
+        }
+        if (p != 1) {
+            EXPECT_EQ(a.partitions[p].frames[1].size(), fullPacketSize);
+        }
+    }
+}
+
+TEST(BoxImage, OffsetByteAndShortLastPacket) {
+    ImageSpec spec;
+    spec.counts = {1, 1, 1, 1, 1};
+    spec.offsetByte = 200;
+    spec.shortLastLength = 91;
+    const BoxImage image = makeImage(spec);
+    const Bytes& header = image.partitions[0].frames[0];
+    EXPECT_EQ(header[12], 200);
+    EXPECT_EQ(header[235], 1);
+    const Bytes& last = image.partitions[0].frames.back();
+    EXPECT_EQ(last.size(), 100u);
+    EXPECT_EQ(last.back(), ETX);
+
+    spec.packetLength = 4090;
+    std::string error;
+    EXPECT_FALSE(generateImage(spec, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(BoxImage, ImageSetRoundTripAndBrokenFiles) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/vx20_box_image_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    ImageSpec spec;
+    spec.counts = {1, 0, 1, 1, 0};
+    spec.shortLastLength = 40;
+    const BoxImage image = makeImage(spec);
+    const std::string index = (dir / "set.dat").string();
+    std::string error;
+    ASSERT_TRUE(writeImageSet(image, index, error)) << error;
+    const auto index_bytes = readWholeFile(index);
+    ASSERT_TRUE(index_bytes);
+    const std::string stem = (dir / "set.").string();
+    EXPECT_EQ(std::string(index_bytes->begin(), index_bytes->end()),
+              stem + "ur1\n" + stem + "ur2\n" + stem + "ur3\n" + stem + "ur4\n" + stem + "ur5\n");
+    const auto loaded = loadImageSet(index, error);
+    ASSERT_TRUE(loaded) << error;
+    for (std::size_t p = 0; p < 5; ++p) {
+        EXPECT_EQ(loaded->partitions[p].frames, image.partitions[p].frames) << p;
+    }
+    // A partition file cut inside its last frame does not split into frames.
+    fs::resize_file(dir / "set.ur3", fs::file_size(dir / "set.ur3") - 1);
+    EXPECT_FALSE(loadImageSet(index, error));
+    EXPECT_NE(error.find("set.ur3: no whole frame at offset"), std::string::npos) << error;
+    fs::remove(dir / "set.ur5");
+    EXPECT_FALSE(loadImageSet(index, error));
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vx20::box

@@ -1,0 +1,131 @@
+#pragma once
+// Small scripted PCs for the box emulator's tests: they sit behind the fake link's onWrite
+// hook, answer what the box writes at once, and keep what they received. They follow the
+// PC's side of the exchange, not its code.
+
+#include <cstdint>
+#include <vector>
+
+#include "box/box_frame.h"
+#include "box/box_image.h"
+#include "support/fake_serial_link.h"
+
+namespace vx20::box::test {
+
+using vx20::test::FakeSerialLink;
+
+// The PC of a download. It lets the first ETB of the announcement pass unanswered, answers
+// ETB with ACK (and ENQ for the header once the box has been answered), asks for each data
+// packet with ENQ and for a bad one again with NAK.
+struct DownloadPc {
+    std::vector<int> expected;      // data packets per partition, in order
+    int ignoredEtbs = 1;            // announcement ETBs that get no answer
+    std::vector<Bytes> stored{5};   // header + accepted frames per partition
+    std::vector<Bytes> writesSeen;  // every write of the box
+    int etbsSeen = 0;
+    int naksSent = 0;
+    int partition = -1;  // -1: announcement
+    int remaining = 0;
+
+    void attach(FakeSerialLink& link) {
+        link.onWrite = [this](FakeSerialLink& l, const Bytes& bytes) { onWrite(l, bytes); };
+    }
+
+    void onWrite(FakeSerialLink& link, const Bytes& bytes) {
+        writesSeen.push_back(bytes);
+        if (bytes.size() == 1 && bytes[0] == kEtb) {
+            if (++etbsSeen <= ignoredEtbs) {
+                return;
+            }
+            ++partition;
+            link.arrive(partition == 0 ? Bytes{kAck} : Bytes{kAck, kEnq});
+            return;
+        }
+        if (bytes.size() < kFramingBytes || bytes[0] != kStx || partition < 1) {
+            return;  // noise, a reply without STX, or nothing a PC would take
+        }
+        Bytes& file = stored[static_cast<std::size_t>(partition - 1)];
+        if (file.empty()) {  // the header
+            file = bytes;
+            remaining = expected[static_cast<std::size_t>(partition - 1)];
+        } else if (frameIsSound(bytes.data(), bytes.size())) {
+            file.insert(file.end(), bytes.begin(), bytes.end());
+            --remaining;
+        } else {
+            ++naksSent;
+            link.arrive(kNak);
+            return;
+        }
+        if (remaining > 0) {
+            link.arrive(kEnq);
+        }
+    }
+};
+
+// The PC of an upload: sends the frames of each partition as the box asks (ENQ), steps back
+// at NAK, pads every data frame to the full packet size with 0xFF as the PC does, and after
+// the last packet of a partition goes on with ETB (the next partition) or its final ENQ.
+struct UploadPc {
+    std::vector<std::vector<Bytes>> streams;  // per partition sent: header + data frames
+    std::size_t fullSize = 2069;              // data packets go out padded to this size
+    std::vector<int> badOnFirstSend;          // per stream: data packet sent with a bad sum once
+    std::size_t stream = 0;
+    int next = 0;  // index of the next frame in the stream
+    bool done = false;
+    bool calling = true;  // ETB sent, ACK not yet seen; the PC starts by calling the box
+    Bytes boxWrote;       // everything the box wrote, in order
+
+    void attach(FakeSerialLink& link) {
+        link.onWrite = [this](FakeSerialLink& l, const Bytes& bytes) { onWrite(l, bytes); };
+    }
+
+    void onWrite(FakeSerialLink& link, const Bytes& bytes) {
+        boxWrote.insert(boxWrote.end(), bytes.begin(), bytes.end());
+        if (done || bytes.empty()) {
+            return;
+        }
+        if (calling) {
+            // Between partitions the PC writes ETB before every read until one brings ACK.
+            calling = bytes.back() != kAck;
+            if (calling) {
+                link.arrive(kEtb);
+            }
+            return;
+        }
+        if (bytes[0] == kNak) {
+            --next;
+        }
+        const auto& frames = streams[stream];
+        const bool lastAsked = bytes.back() == kEnq && next < static_cast<int>(frames.size());
+        if (lastAsked) {
+            Bytes out = frames[static_cast<std::size_t>(next)];
+            if (next > 0 && out.size() < fullSize) {
+                out.resize(fullSize, 0xFF);
+            }
+            if (next > 0 && stream < badOnFirstSend.size() && badOnFirstSend[stream] == next) {
+                badOnFirstSend[stream] = -1;
+                out[4] = static_cast<std::uint8_t>(out[4] + 1);
+            }
+            link.arrive(out);
+            ++next;
+        } else if (bytes[0] != kEnq && bytes[0] != kNak) {
+            // The box ended the partition early: the PC hears nothing more within its
+            // time-out and goes on.
+            next = 0;
+            ++stream;
+            done = stream == streams.size();
+            calling = !done;
+            link.arriveAfter(1000, {done ? kEnq : kEtb});
+            return;
+        }
+        if (next == static_cast<int>(frames.size())) {
+            next = 0;
+            ++stream;
+            done = stream == streams.size();
+            calling = !done;
+            link.arrive(done ? kEnq : kEtb);
+        }
+    }
+};
+
+}  // namespace vx20::box::test
