@@ -133,12 +133,13 @@ int runInspectCommand(const std::string& path, Streams streams) {
         std::fprintf(out, "%sResult: sound, it can be uploaded as it is.%s\n", style.good,
                      style.plain);
     } else {
-        std::fprintf(out, "%sResult: NOT sound, it cannot be uploaded as it is.%s\n", style.bad,
-                     style.plain);
+        // The verdict stays the last line; the way out comes before it.
         if (!soundNames.empty()) {
             std::fprintf(out, "The sound partitions alone can be sent with --only %s\n",
                          soundNames.c_str());
         }
+        std::fprintf(out, "%sResult: NOT sound, it cannot be uploaded as it is.%s\n", style.bad,
+                     style.plain);
     }
     std::fflush(out);
     return sound ? exitOk : exitFailed;

@@ -67,7 +67,7 @@ class ImageSetInspect : public ::testing::Test {
 TEST_F(ImageSetInspect, SoundSetCanBeUploaded) {
     const InspectRun run = inspect(indexPath());
     EXPECT_EQ(run.status, exitOk) << run.out;
-    EXPECT_NE(run.out.find("Result: sound, it can be uploaded as it is."), std::string::npos);
+    EXPECT_TRUE(run.out.ends_with("\nResult: sound, it can be uploaded as it is.\n")) << run.out;
     EXPECT_NE(run.out.find("announces 4 data packets"), std::string::npos) << "Eeprom rule";
     EXPECT_EQ(run.out.find("problem"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find('\033'), std::string::npos) << "plain when not a terminal";
@@ -140,7 +140,9 @@ TEST_F(ImageSetInspect, FindsEachKindOfDamage) {
         const InspectRun run = inspect(indexPath());
         EXPECT_EQ(run.status, exitFailed);
         EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("Result: NOT sound"), std::string::npos);
+        EXPECT_EQ(run.out.rfind("\n", run.out.size() - 2),
+                  run.out.find("\nResult: NOT sound, it cannot be uploaded as it is.\n"))
+            << "the verdict is the last line";
         const std::string others = "--only " + [&] {
             std::string names;
             for (const auto& info : partitionTable) {
