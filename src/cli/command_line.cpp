@@ -61,6 +61,9 @@ std::optional<std::string> checkInvocation(Invocation& invocation, bool onlyGive
         if (invocation.file.size() < shortestImageSetPath) {
             return "FILE needs at least 3 characters: the partition files replace its last 3";
         }
+        if (invocation.file.size() >= pathBufferSize) {
+            return "FILE is longer than " + std::to_string(pathBufferSize - 1) + " characters";
+        }
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "cli/inspect.h"
 
+#include "download/image_set.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -123,7 +125,9 @@ StreamReport inspectStream(const std::uint8_t* data, std::size_t size, std::size
 }
 
 std::string partitionPath(const std::string& path, Partition partition) {
-    return path.substr(0, path.size() - 3) + partitionInfo(partition).suffix;
+    PathBuffer name{};
+    return partitionFileName(path.c_str(), partition, name) ? std::string(name.data())
+                                                            : std::string();
 }
 
 StreamReport inspectPartitionFile(const std::string& path, Partition partition) {

@@ -51,7 +51,7 @@ StreamReport inspectPartitionFile(const std::string& path, Partition partition);
 StreamReport inspectUrtFile(const std::string& path);
 
 // The partition file names of an image set: the path less its last 3 characters, then the
-// suffix. `path` must hold at least 3 characters.
+// suffix; empty when the path cannot name an image set (under 3 or over 259 characters).
 std::string partitionPath(const std::string& path, Partition partition);
 
 // Prints the reports and the verdict. Returns 0 when the file is sound, 1 otherwise.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include "cli/signal_cancel.h"
 #include "cli/terminal_window.h"
 #include "download/download.h"
+#include "download/image_set.h"
 #include "link/tracing_serial_link.h"
 #include "link/transfer_context.h"
 #include "upload/upload.h"
@@ -25,6 +28,32 @@ constexpr std::size_t longestPacketLengthText = 16;  // PacketLength is a short 
 bool startsWithCom(const std::string& name) {
     return name.size() > 3 && (name[0] == 'C' || name[0] == 'c') &&
            (name[1] == 'O' || name[1] == 'o') && (name[2] == 'M' || name[2] == 'm');
+}
+
+// The files an upload will send must be there before the box is called: an upload that
+// stops at a missing file has already rewritten the partitions before it.
+std::optional<std::string> unreadableUploadFile(const Invocation& invocation) {
+    std::vector<std::string> files;
+    if (invocation.urt) {
+        files.push_back(invocation.file);
+    } else {
+        for (std::size_t i = 0; i < partitionTable.size(); ++i) {
+            PathBuffer name{};
+            if (invocation.partitions[i] &&
+                partitionFileName(invocation.file.c_str(), partitionTable[i].partition, name)) {
+                files.emplace_back(name.data());
+            }
+        }
+    }
+    for (const std::string& file : files) {
+        if (std::FILE* probe = std::fopen(file.c_str(), "rb")) {
+            std::fclose(probe);
+        } else {
+            return "Cannot read " + file + ": " + std::strerror(errno) +
+                   "\nNothing was sent; the box was not called.";
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -83,6 +112,13 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
     TerminalWindow window(streams.out, streams.err, interactive);
     window.setPortErrorReason([used] { return used->lastErrorText(); });
     window.setTickedPartitions(invocation.partitions);
+    if (invocation.command == Command::Upload) {
+        if (const auto problem = unreadableUploadFile(invocation)) {
+            window.showMessage(problem->c_str(), "Error", MessageIcon::Error,
+                               MessageOwner::StatusDialog);
+            return exitFailed;
+        }
+    }
 
     SignalCancel signals(state.cancelRequested);
     SignalPump pump;

@@ -65,6 +65,9 @@ TEST(Vx20Program, ExitStatusesOfUsageAndHelp) {
 // gives the port message on standard error, with the system's reason below it.
 TEST(Vx20Program, PortFailureGoesToStandardErrorWithItsReason) {
     TempDir dir;
+    for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
+        dir.write(std::string("box.") + suffix, "");  // an upload needs them to call the box
+    }
     for (const char* command : {"download", "upload"}) {
         SCOPED_TRACE(command);
         const ProgramRun run = runVx20(

@@ -182,6 +182,9 @@ TEST(EndToEndSignal, InterruptDuringTheWaitForTheBoxEndsPromptlyAndFreesThePort)
     for (const char* command : {"download", "upload"}) {
         SCOPED_TRACE(command);
         vx20::test::TempDir dir;
+        for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
+            dir.write(std::string("image.") + suffix, "");  // an upload needs them first
+        }
         vx20::test::PtyPair pty;
         const std::string out = dir.file("out");
         const std::string err = dir.file("err");

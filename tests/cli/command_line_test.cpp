@@ -65,6 +65,7 @@ TEST(CommandLine, ParsesOrRefusesEachCommandLine) {
         {"--only with a trailing comma", {"upload", "box.dat", "--only", "app,"}, exitUsageError},
         {"--only name in capitals", {"upload", "box.dat", "--only", "FLASH"}, exitUsageError},
         {"inspect", {"inspect", "box.dat"}, std::nullopt, Command::Inspect},
+        {"inspect path longer than 259", {"inspect", std::string(260, 'a')}, exitUsageError},
         {"ports", {"ports"}, std::nullopt, Command::Ports},
         {"help", {"--help"}, exitOk},
         {"version", {"--version"}, exitOk},

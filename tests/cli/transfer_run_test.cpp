@@ -19,12 +19,19 @@ struct Ending {
     std::string err;
 };
 
-Ending runOn(vx20::test::FakeSerialLink& link, Command command, bool cancelFirst) {
+Ending runOn(vx20::test::FakeSerialLink& link, Command command, bool cancelFirst,
+             bool withFiles = true) {
     Invocation invocation;
     invocation.command = command;
-    // A download writes the index file as soon as the port is open.
+    // A download writes the index file as soon as the port is open; an upload needs the
+    // partition files before it calls the box.
     const vx20::test::TempDir dir;
     invocation.file = dir.file("box.dat");
+    for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
+        if (withFiles) {
+            dir.write(std::string("box.") + suffix, "");
+        }
+    }
     Settings settings;
     settings.Port = "COM1";
     settings.BAUD_RATE = 115200;
@@ -77,6 +84,20 @@ TEST(TransferRun, EachEndingOnTheRightStream) {
             EXPECT_FALSE(link.isOpen());
         }
     }
+}
+
+// An upload that would stop at a missing file has rewritten the partitions before it by
+// then: the command line refuses it before the box is called.
+TEST(TransferRun, UploadWithAMissingPartitionFileCallsNoBox) {
+    vx20::test::FakeSerialLink link;
+    const Ending ending = runOn(link, Command::Upload, false, false);
+    EXPECT_EQ(ending.status, exitFailed);
+    EXPECT_EQ(link.openCount(), 0);
+    EXPECT_TRUE(link.written().empty());
+    EXPECT_EQ(ending.err.rfind("Error: Cannot read ", 0), 0u) << ending.err;
+    EXPECT_NE(ending.err.find("box.ur1: No such file or directory\nNothing was sent"),
+              std::string::npos)
+        << ending.err;
 }
 
 }  // namespace
