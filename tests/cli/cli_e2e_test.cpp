@@ -107,13 +107,21 @@ TEST_F(EndToEnd, DownloadStoresTheBoxImageByteForByte) {
 
 TEST_F(EndToEnd, RejectedPacketEndsTheDownloadWithTheLostPacketsError) {
     startBox({"send", "--image", sent("dat"), "--bad-sum", "channel:3"});
-    const Outcome run = vx20({"download", "pc/image.dat", "--port", port()});
+    const Outcome run =
+        vx20({"download", "pc/image.dat", "--port", port(), "--trace", "pc/trace.txt"});
     EXPECT_EQ(run.status, 1) << run.out << run.err << boxSaid();
     EXPECT_EQ(run.err,
               "Error: Sending Status - Packets lost: 1\nPlease reboot computer and start again\n");
     EXPECT_NE(run.out.find("Packets lost: 1"), std::string::npos) << run.out;
     // The packet sent again was stored in its sound form.
     expectSameFile(dir.file("pc/image.ur2"), sent("ur2"));
+    const std::string trace = readTextFile(dir.file("pc/trace.txt"));
+    const std::size_t wrong = trace.find("sum WRONG");
+    ASSERT_NE(wrong, std::string::npos);
+    const std::size_t answer = trace.find("-> @", wrong);
+    ASSERT_NE(answer, std::string::npos);
+    const std::string line = trace.substr(answer, trace.find('\n', answer) - answer);
+    EXPECT_NE(line.find("NAK (0x15)"), std::string::npos) << "the bad frame is answered: " << line;
     boxEnded();
 }
 
