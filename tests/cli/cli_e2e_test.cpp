@@ -28,7 +28,7 @@ struct Outcome {
     std::string err;
 };
 
-class EndToEnd : public ::testing::Test {
+class CliEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::filesystem::exists(boxBinary)) {
@@ -89,7 +89,7 @@ class EndToEnd : public ::testing::Test {
     std::unique_ptr<ChildProcess> box;
 };
 
-TEST_F(EndToEnd, DownloadStoresTheBoxImageByteForByte) {
+TEST_F(CliEndToEnd, DownloadStoresTheBoxImageByteForByte) {
     startBox({"send", "--image", sent("dat")});
     const Outcome run =
         vx20({"download", "pc/image.dat", "--port", port(), "--trace", "pc/trace.txt"});
@@ -105,7 +105,7 @@ TEST_F(EndToEnd, DownloadStoresTheBoxImageByteForByte) {
     EXPECT_EQ(boxEnded(), 0) << boxSaid();
 }
 
-TEST_F(EndToEnd, RejectedPacketEndsTheDownloadWithTheLostPacketsError) {
+TEST_F(CliEndToEnd, RejectedPacketEndsTheDownloadWithTheLostPacketsError) {
     startBox({"send", "--image", sent("dat"), "--bad-sum", "channel:3"});
     const Outcome run =
         vx20({"download", "pc/image.dat", "--port", port(), "--trace", "pc/trace.txt"});
@@ -125,7 +125,7 @@ TEST_F(EndToEnd, RejectedPacketEndsTheDownloadWithTheLostPacketsError) {
     boxEnded();
 }
 
-TEST_F(EndToEnd, UploadSendsTheWholeSetOrTheChosenPartitions) {
+TEST_F(CliEndToEnd, UploadSendsTheWholeSetOrTheChosenPartitions) {
     struct UploadCase {
         const char* only;  // nullptr: all five
         std::vector<const char*> stored;
@@ -166,7 +166,7 @@ TEST_F(EndToEnd, UploadSendsTheWholeSetOrTheChosenPartitions) {
     }
 }
 
-TEST_F(EndToEnd, UrtUploadSendsTheStreamWhole) {
+TEST_F(CliEndToEnd, UrtUploadSendsTheStreamWhole) {
     const std::string urt = readTextFile(sent("urt"));
     ASSERT_GT(urt.size(), 6u);
     const auto byte = [&](std::size_t i) {
@@ -186,7 +186,7 @@ TEST_F(EndToEnd, UrtUploadSendsTheStreamWhole) {
 
 // Ctrl-C while vx20 waits for a box that never comes: it ends at once, says so, and the
 // port is free again.
-TEST(EndToEndSignal, InterruptDuringTheWaitForTheBoxEndsPromptlyAndFreesThePort) {
+TEST(CliEndToEndSignal, InterruptDuringTheWaitForTheBoxEndsPromptlyAndFreesThePort) {
     for (const char* command : {"download", "upload"}) {
         SCOPED_TRACE(command);
         vx20::test::TempDir dir;
