@@ -22,7 +22,7 @@ check: build
 	@ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j 2
 
 demo: build
-	@$(BUILD)/bin/vx20 --help
+	@scripts/demo.sh $(BUILD)
 
 run: build
 	@$(BUILD)/bin/vx20-gui

@@ -1,0 +1,172 @@
+#include "cli/inspect.h"
+
+#include "download/image_set.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace vx20::cli {
+
+namespace {
+
+constexpr std::size_t urtPrefixSize = 6;   // 2 free bytes, then T as 4 bytes big-endian
+constexpr std::size_t urtCountOffset = 2;  // T lies at offset 2
+constexpr std::size_t lengthFieldEnd = 4;  // a frame's length is known from its first 4 bytes
+constexpr const char* urtTitle = "URT stream";
+
+std::uint32_t bigEndian32(const std::uint8_t* bytes) {
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Walks the data frames from `offset` to the end of the file.
+void walkDataFrames(const std::uint8_t* data, std::size_t size, std::size_t offset,
+                    StreamReport& report) {
+    std::vector<std::size_t> notFull;  // frames of another size than a full packet
+    std::size_t lastFrameAt = 0;
+    while (offset < size) {
+        const std::size_t left = size - offset;
+        if (left < lengthFieldEnd) {
+            report.cutShortAt = offset;
+            break;
+        }
+        const std::uint8_t* frame = data + offset;
+        if (frame[0] != STX) {
+            report.noStxAt = offset;
+            break;
+        }
+        const std::size_t length = frameLength(frame);
+        const std::size_t frameSize = length + frameOverhead;
+        if (frameSize > left) {
+            report.cutShortAt = offset;
+            break;
+        }
+        if (frameSum(frame, length) != frameSumField(frame, length)) {
+            report.badSumAt.push_back(offset);
+        }
+        if (frame[length + endByteOffset] != ETX) {
+            report.badEndAt.push_back(offset);
+        }
+        if (frameSize != fullPacketSize) {
+            notFull.push_back(offset);
+        }
+        lastFrameAt = offset;
+        ++report.dataFrames;
+        offset += frameSize;
+    }
+    // An upload sends 2069 bytes from the file per packet: a shorter frame is fine only at
+    // the very end, and a longer one never goes out whole.
+    const bool endsCleanly = !report.cutShortAt && !report.noStxAt;
+    for (std::size_t at : notFull) {
+        const std::size_t frameSize = frameLength(data + at) + frameOverhead;
+        const bool lastShort = endsCleanly && at == lastFrameAt && frameSize < fullPacketSize;
+        if (!lastShort) {
+            report.misalignedAt.push_back(at);
+        }
+    }
+}
+
+}  // namespace
+
+bool StreamReport::sound() const {
+    return !missing && !unreadable && !tooShortForHeader && header && !headerCutShort &&
+           !headerNoStx && !headerBadEnd && badSumAt.empty() && badEndAt.empty() &&
+           misalignedAt.empty() && !cutShortAt && !noStxAt && announced >= 0 &&
+           static_cast<std::int64_t>(dataFrames) == announced;
+}
+
+StreamReport inspectStream(const std::uint8_t* data, std::size_t size, std::size_t base,
+                           Partition partition, std::optional<std::uint32_t> urtCount) {
+    StreamReport report;
+    report.size = size;
+    if (base >= size) {
+        report.tooShortForHeader = true;
+        return report;
+    }
+    const std::uint8_t* header = data + base;
+    const std::size_t available = size - base;
+    report.header = readHeaderFields(header, available, partition);
+    if (!report.header) {
+        report.tooShortForHeader = true;
+        return report;
+    }
+    if (urtCount) {
+        // T counts the header packet too; as a signed 32-bit number, as the upload takes it.
+        report.announced = static_cast<std::int64_t>(static_cast<std::int32_t>(*urtCount)) - 1;
+        report.headerCount = report.header->announced;
+    } else {
+        report.announced = report.header->announced;
+    }
+    report.headerNoStx = header[0] != STX;
+    const std::size_t headerSize = std::size_t{report.header->length} + frameOverhead;
+    if (headerSize > available) {
+        report.headerCutShort = true;
+        return report;
+    }
+    report.headerBadEnd = header[report.header->length + endByteOffset] != ETX;
+    report.headerBadSum =
+        frameSum(header, report.header->length) != frameSumField(header, report.header->length);
+    walkDataFrames(data, size, base + headerSize, report);
+    return report;
+}
+
+std::string partitionPath(const std::string& path, Partition partition) {
+    PathBuffer name{};
+    return partitionFileName(path.c_str(), partition, name) ? std::string(name.data())
+                                                            : std::string();
+}
+
+StreamReport inspectPartitionFile(const std::string& path, Partition partition) {
+    StreamReport report;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        report.missing = true;
+    } else {
+        const auto bytes = readWholeFile(path);
+        if (!bytes) {
+            report.unreadable = true;
+        } else {
+            report = inspectStream(bytes->data(), bytes->size(), 0, partition, std::nullopt);
+        }
+    }
+    report.title = partitionInfo(partition).labelText;
+    report.path = path;
+    return report;
+}
+
+StreamReport inspectUrtFile(const std::string& path) {
+    StreamReport report;
+    std::error_code error;
+    const auto bytes = readWholeFile(path);
+    if (!bytes) {
+        report.missing = !std::filesystem::exists(path, error);
+        report.unreadable = !report.missing;
+    } else if (bytes->size() < urtPrefixSize) {
+        report.size = bytes->size();
+        report.tooShortForHeader = true;
+    } else {
+        const std::uint32_t count = bigEndian32(bytes->data() + urtCountOffset);
+        // The header's count byte is read only for the report; the Eeprom rule never applies.
+        report = inspectStream(bytes->data(), bytes->size(), urtPrefixSize,
+                               Partition::FlashDatabase, count);
+    }
+    report.title = urtTitle;
+    report.path = path;
+    return report;
+}
+
+}  // namespace vx20::cli

@@ -1,0 +1,14 @@
+#pragma once
+// The serial port and scheduling priorities of this platform, as the command line uses them.
+
+#include <memory>
+
+#include "link/priorities.h"
+#include "link/serial_link.h"
+
+namespace vx20::cli {
+
+std::unique_ptr<SerialLink> makeSerialLink();
+std::unique_ptr<Priorities> makePriorities();
+
+}  // namespace vx20::cli

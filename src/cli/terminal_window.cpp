@@ -1,0 +1,275 @@
+#include "cli/terminal_window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace vx20::cli {
+
+namespace {
+
+constexpr int barCells = 24;       // width of a drawn bar: the whole line stays within 80 columns
+constexpr int tenthsInWhole = 10;  // plain output prints a line at every tenth
+constexpr const char* urtBarName = "URT file";
+constexpr const char* lostMarker = "Packets lost: ";  // the lost-packet titles carry this
+
+bool isErrorMessage(const char* caption, MessageIcon icon) {
+    return icon == MessageIcon::Error || std::strcmp(caption, "Error") == 0 ||
+           std::strcmp(caption, "Handle Error") == 0 || std::strcmp(caption, "Fatal Error") == 0;
+}
+
+// The message text with a written-out "\n" also turned into a line break.
+std::string messageLines(const char* text) {
+    std::string lines;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (p[0] == '\\' && p[1] == 'n') {
+            lines += '\n';
+            ++p;
+        } else {
+            lines += *p;
+        }
+    }
+    return lines;
+}
+
+int percentOf(std::int64_t low, std::int64_t high, std::int64_t position) {
+    const std::int64_t span = high - low;
+    if (span <= 0) {
+        return position >= high ? 100 : 0;
+    }
+    const std::int64_t done = std::clamp<std::int64_t>(position - low, 0, span);
+    return static_cast<int>(done * 100 / span);
+}
+
+}  // namespace
+
+TerminalWindow::TerminalWindow(std::FILE* out, std::FILE* err, bool interactive)
+    : out_(out), err_(err), interactive_(interactive) {
+    for (std::size_t i = 0; i < partitionTable.size(); ++i) {
+        bars_[i].id = partitionTable[i].barId;
+        bars_[i].name = partitionTable[i].labelText;
+    }
+    bars_[partitionCount].id = ControlId::UrtBar;
+    bars_[partitionCount].name = urtBarName;
+}
+
+TerminalWindow::~TerminalWindow() {
+    finishProgress();
+    std::fflush(out_);
+    std::fflush(err_);
+}
+
+TerminalWindow::Bar* TerminalWindow::findBar(int barId) {
+    for (Bar& bar : bars_) {
+        if (bar.id == barId) {
+            return &bar;
+        }
+    }
+    return nullptr;
+}
+
+void TerminalWindow::printLine(const std::string& line) {
+    if (progressLineOpen_) {
+        std::fputc('\n', out_);
+        progressLineOpen_ = false;
+        drawnWidth_ = 0;
+    }
+    std::fputs(line.c_str(), out_);
+    std::fputc('\n', out_);
+    std::fflush(out_);
+}
+
+void TerminalWindow::finishProgress() {
+    if (interactive_) {
+        if (progressLineOpen_) {
+            std::fputc('\n', out_);
+            std::fflush(out_);
+            progressLineOpen_ = false;
+            drawnWidth_ = 0;
+        }
+    } else if (activeBar_ != nullptr) {
+        printPlain(*activeBar_, true);
+    }
+    activeBar_ = nullptr;
+}
+
+std::string TerminalWindow::progressText(const Bar& bar) const {
+    const int percent = percentOf(bar.low, bar.high, bar.position);
+    char text[160];
+    if (interactive_) {
+        const int filled = percent * barCells / 100;
+        char cells[barCells + 1];
+        for (int i = 0; i < barCells; ++i) {
+            cells[i] = i < filled ? '#' : '.';
+        }
+        cells[barCells] = '\0';
+        std::snprintf(text, sizeof text, "  %-20s [%s] %5lld/%-5lld %3d%%", bar.name, cells,
+                      static_cast<long long>(bar.position - bar.low),
+                      static_cast<long long>(bar.high - bar.low), percent);
+    } else {
+        std::snprintf(text, sizeof text, "%s: %lld/%lld (%d%%)", bar.name,
+                      static_cast<long long>(bar.position - bar.low),
+                      static_cast<long long>(bar.high - bar.low), percent);
+    }
+    std::string line = text;
+    if (lostShown_ != 0) {
+        line += (interactive_ ? "  lost " : ", packets lost: ") + std::to_string(lostShown_);
+    }
+    return line;
+}
+
+void TerminalWindow::drawInPlace(Bar& bar) {
+    const std::string text = progressText(bar);
+    std::fputc('\r', out_);
+    std::fputs(text.c_str(), out_);
+    // Blank out what is left of a longer line drawn before.
+    for (std::size_t i = text.size(); i < drawnWidth_; ++i) {
+        std::fputc(' ', out_);
+    }
+    drawnWidth_ = std::max(drawnWidth_, text.size());
+    progressLineOpen_ = true;
+    bar.printedPosition = bar.position;
+    std::fflush(out_);
+}
+
+void TerminalWindow::printPlain(Bar& bar, bool final) {
+    if (bar.position == bar.printedPosition) {
+        return;
+    }
+    const int tenth = percentOf(bar.low, bar.high, bar.position) / tenthsInWhole;
+    const bool complete = bar.position >= bar.high;
+    if (final || complete || tenth != bar.printedTenth) {
+        bar.printedTenth = tenth;
+        bar.printedPosition = bar.position;
+        printLine(progressText(bar));
+    }
+}
+
+void TerminalWindow::barChanged(Bar& bar) {
+    if (activeBar_ != nullptr && activeBar_ != &bar) {
+        finishProgress();
+    }
+    activeBar_ = &bar;
+    if (interactive_) {
+        if (bar.position != bar.printedPosition || !progressLineOpen_) {
+            drawInPlace(bar);
+        }
+    } else {
+        printPlain(bar, false);
+    }
+}
+
+void TerminalWindow::setStatusLine(const char* text) {
+    if (text[0] == '\0' || status_ == text) {
+        status_ = text;
+        return;
+    }
+    status_ = text;
+    finishProgress();
+    printLine(status_);
+}
+
+void TerminalWindow::setInfoLine(const char* text) {
+    if (text[0] == '\0' || info_ == text) {
+        info_ = text;
+        return;
+    }
+    info_ = text;
+    finishProgress();
+    printLine(info_);
+}
+
+void TerminalWindow::setTitle(const char* text) {
+    if (title_ == text) {
+        return;
+    }
+    title_ = text;
+    const char* marker = std::strstr(text, lostMarker);
+    if (marker == nullptr) {
+        printLine(title_);
+        return;
+    }
+    // The transfers set this title after every packet: only a new count is worth a line.
+    const long lost = std::strtol(marker + std::strlen(lostMarker), nullptr, 10);
+    if (lost == lostShown_) {
+        return;
+    }
+    lostShown_ = lost;
+    printLine(title_);
+    if (interactive_ && activeBar_ != nullptr) {
+        drawInPlace(*activeBar_);
+    }
+}
+
+void TerminalWindow::repaint() {
+    if (interactive_) {
+        std::fflush(out_);
+    }
+}
+
+void TerminalWindow::showControl(int /*id*/, bool /*show*/) {}
+
+void TerminalWindow::setBarRange(int barId, std::int32_t low, std::int32_t high) {
+    Bar* bar = findBar(barId);
+    if (bar == nullptr) {
+        return;
+    }
+    bar->low = low;
+    bar->high = high;
+    bar->position = low;
+    bar->printedTenth = -1;
+    bar->printedPosition = -1;
+    barChanged(*bar);
+}
+
+void TerminalWindow::setBarPosition(int barId, std::int32_t position) {
+    Bar* bar = findBar(barId);
+    if (bar == nullptr) {
+        return;
+    }
+    bar->position = position;
+    barChanged(*bar);
+}
+
+void TerminalWindow::stepBar(int barId, std::int32_t delta) {
+    Bar* bar = findBar(barId);
+    if (bar == nullptr) {
+        return;
+    }
+    bar->position += delta;
+    barChanged(*bar);
+}
+
+bool TerminalWindow::isOptionTicked(int checkBoxId) {
+    for (std::size_t i = 0; i < partitionTable.size(); ++i) {
+        if (partitionTable[i].optionId == checkBoxId) {
+            return ticked_[i];
+        }
+    }
+    return false;
+}
+
+void TerminalWindow::showMessage(const char* text, const char* caption, MessageIcon icon,
+                                 MessageOwner owner) {
+    finishProgress();
+    std::fflush(out_);
+    const bool error = isErrorMessage(caption, icon);
+    std::string message;
+    if (error || (std::strcmp(caption, "Status") != 0 && caption[0] != '\0')) {
+        message = std::string(caption) + ": ";
+    }
+    message += messageLines(text);
+    message += '\n';
+    if (owner == MessageOwner::MainWindow && portReason_) {
+        const std::string reason = portReason_();
+        if (!reason.empty()) {
+            message += "  " + reason + '\n';
+        }
+    }
+    errorsShown_ += error ? 1 : 0;
+    std::FILE* stream = error ? err_ : out_;
+    std::fputs(message.c_str(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace vx20::cli

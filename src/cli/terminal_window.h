@@ -1,0 +1,86 @@
+#pragma once
+// The transfer window of the command line. Status, info and title changes become lines;
+// the partition bars become progress lines, redrawn in place on a terminal and printed at
+// every tenth and at the end when the output is a file or a pipe. Error messages go to the
+// error stream, everything else to the output stream.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "link/transfer_window.h"
+
+namespace vx20::cli {
+
+class TerminalWindow final : public TransferWindow {
+  public:
+    // `interactive`: `out` is a terminal, so progress is redrawn in place.
+    TerminalWindow(std::FILE* out, std::FILE* err, bool interactive);
+    ~TerminalWindow() override;
+
+    // The operating system's reason for the last port failure, printed below a port
+    // message (the link's lastErrorText).
+    void setPortErrorReason(std::function<std::string()> reason) {
+        portReason_ = std::move(reason);
+    }
+    // Which send options count as ticked, in partition table order.
+    void setTickedPartitions(const std::array<bool, partitionCount>& ticked) { ticked_ = ticked; }
+
+    // Error messages shown so far.
+    int errorsShown() const { return errorsShown_; }
+
+    // Ends an open progress line, so that whatever is printed next starts on a line of its own.
+    void finishProgress();
+
+    void setStatusLine(const char* text) override;
+    void setInfoLine(const char* text) override;
+    void setTitle(const char* text) override;
+    void repaint() override;
+    void writePartitionLabels() override {}
+    void showControl(int id, bool show) override;
+    void resizeControl(int /*id*/, int /*width*/, int /*height*/) override {}
+    void setBarColour(int /*barId*/, Rgb /*colour*/) override {}
+    void setBarRange(int barId, std::int32_t low, std::int32_t high) override;
+    void setBarPosition(int barId, std::int32_t position) override;
+    void stepBar(int barId, std::int32_t delta) override;
+    bool isOptionTicked(int checkBoxId) override;
+    void showMessage(const char* text, const char* caption, MessageIcon icon,
+                     MessageOwner owner) override;
+    void pauseForAnimation(int /*milliseconds*/) override {}
+
+  private:
+    struct Bar {
+        int id = 0;
+        const char* name = "";
+        std::int64_t low = 0;
+        std::int64_t high = 0;
+        std::int64_t position = 0;
+        int printedTenth = -1;              // last tenth printed as a plain line
+        std::int64_t printedPosition = -1;  // position of the last line printed or drawn
+    };
+    Bar* findBar(int barId);
+    void barChanged(Bar& bar);
+    void printLine(const std::string& line);
+    std::string progressText(const Bar& bar) const;
+    void drawInPlace(Bar& bar);
+    void printPlain(Bar& bar, bool final);
+
+    std::FILE* out_;
+    std::FILE* err_;
+    bool interactive_;
+    std::function<std::string()> portReason_;
+    std::array<bool, partitionCount> ticked_{true, true, true, true, true};
+    std::array<Bar, partitionCount + 1> bars_{};  // the five partitions and the .urt bar
+    Bar* activeBar_ = nullptr;                    // the bar that moved last
+    bool progressLineOpen_ = false;               // a progress line is drawn and not yet ended
+    std::size_t drawnWidth_ = 0;                  // characters of the progress line on screen
+    std::string status_;
+    std::string info_;
+    std::string title_;
+    long lostShown_ = 0;
+    int errorsShown_ = 0;  // lost-packet count of the last title line printed
+};
+
+}  // namespace vx20::cli

@@ -1,0 +1,156 @@
+#include "cli/transfer_command.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
+#include "cli/interruptible_link.h"
+#include "cli/serial_backend.h"
+#include "cli/signal_cancel.h"
+#include "cli/terminal_window.h"
+#include "download/download.h"
+#include "download/image_set.h"
+#include "link/tracing_serial_link.h"
+#include "link/transfer_context.h"
+#include "upload/upload.h"
+
+namespace vx20::cli {
+
+namespace {
+
+constexpr std::size_t longestPacketLengthText = 16;  // PacketLength is a short number
+
+bool startsWithCom(const std::string& name) {
+    return name.size() > 3 && (name[0] == 'C' || name[0] == 'c') &&
+           (name[1] == 'O' || name[1] == 'o') && (name[2] == 'M' || name[2] == 'm');
+}
+
+// The files an upload will send must be there before the box is called: an upload that
+// stops at a missing file has already rewritten the partitions before it.
+std::optional<std::string> unreadableUploadFile(const Invocation& invocation) {
+    std::vector<std::string> files;
+    if (invocation.urt) {
+        files.push_back(invocation.file);
+    } else {
+        for (std::size_t i = 0; i < partitionTable.size(); ++i) {
+            PathBuffer name{};
+            if (invocation.partitions[i] &&
+                partitionFileName(invocation.file.c_str(), partitionTable[i].partition, name)) {
+                files.emplace_back(name.data());
+            }
+        }
+    }
+    for (const std::string& file : files) {
+        if (std::FILE* probe = std::fopen(file.c_str(), "rb")) {
+            std::fclose(probe);
+        } else {
+            return "Cannot read " + file + ": " + std::strerror(errno) +
+                   "\nNothing was sent; the box was not called.";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string portNameFromFlag(const std::string& flag) {
+    if (flag.find('/') != std::string::npos) {
+        return flag;
+    }
+    if (startsWithCom(flag)) {
+        return "COM" + flag.substr(3);
+    }
+    return "/dev/" + flag;
+}
+
+Settings transferSettings(const std::string& workingDirectory, const Invocation& invocation) {
+    Settings settings;
+    const bool configFound = settings.loadForCommandLine(workingDirectory);
+    if (invocation.port) {
+        settings.Port = portNameFromFlag(*invocation.port);
+    }
+    if (invocation.baudRate) {
+        settings.BAUD_RATE = *invocation.baudRate;
+    }
+    if (invocation.packetLength) {
+        settings.packetLengthOverride = *invocation.packetLength;
+    } else {
+        // With PacketLength in the file, the receiver reads it at every partition, as the
+        // desktop program does; otherwise the box's usual packet length holds.
+        const bool inFile =
+            configFound && !settings.readText("PacketLength", "", longestPacketLengthText).empty();
+        if (!inFile) {
+            settings.packetLengthOverride = defaultPacketLength;
+        }
+    }
+    return settings;
+}
+
+int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
+                  TransferState& state, const Invocation& invocation, Streams streams) {
+    state.urtMode = invocation.urt ? 1 : 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, std::fclose);
+    std::unique_ptr<TracingSerialLink> tracing;
+    SerialLink* used = &link;
+    if (!invocation.tracePath.empty()) {
+        traceFile.reset(std::fopen(invocation.tracePath.c_str(), "w"));
+        if (!traceFile) {
+            std::fprintf(streams.err, "Error: Cannot write the trace file %s\n  %s\n",
+                         invocation.tracePath.c_str(), std::strerror(errno));
+            return exitFailed;
+        }
+        tracing = std::make_unique<TracingSerialLink>(link, traceFile.get());
+        used = tracing.get();
+    }
+
+    const bool interactive = isatty(fileno(streams.out)) != 0;
+    TerminalWindow window(streams.out, streams.err, interactive);
+    window.setPortErrorReason([used] { return used->lastErrorText(); });
+    window.setTickedPartitions(invocation.partitions);
+    if (invocation.command == Command::Upload) {
+        if (const auto problem = unreadableUploadFile(invocation)) {
+            window.showMessage(problem->c_str(), "Error", MessageIcon::Error,
+                               MessageOwner::StatusDialog);
+            return exitFailed;
+        }
+    }
+
+    SignalCancel signals(state.cancelRequested);
+    SignalPump pump;
+    TransferContext context{*used, window, pump, priorities, settings, state};
+    const int result = invocation.command == Command::Download
+                           ? runDownload(context, invocation.file.c_str())
+                           : runUpload(context, invocation.file.c_str());
+    window.finishProgress();
+    if (result != 0 && state.cancelRequested.load() != 0) {
+        std::fprintf(streams.out, "Cancelled%s\n",
+                     SignalCancel::receivedSignal() != 0 ? " by signal" : "");
+        std::fflush(streams.out);
+    } else if (result != 0 && window.errorsShown() == 0) {
+        // The transfers end a wait for a silent box without a message; a command line
+        // that failed must still say so.
+        const std::string text =
+            "Transfer not completed: no answer from the box on " + settings.Port;
+        window.showMessage(text.c_str(), "Error", MessageIcon::Error, MessageOwner::StatusDialog);
+    }
+    return result == 0 ? exitOk : exitFailed;
+}
+
+int runTransferCommand(const Invocation& invocation, Streams streams) {
+    std::error_code error;
+    const std::string workingDirectory = std::filesystem::current_path(error).string();
+    Settings settings = transferSettings(workingDirectory, invocation);
+    std::unique_ptr<SerialLink> port = makeSerialLink();
+    std::unique_ptr<Priorities> priorities = makePriorities();
+    TransferState state;
+    // Reads end early on a cancel request, so Ctrl-C is seen within a tenth of a second.
+    InterruptibleLink interruptible(*port, state.cancelRequested);
+    return runTransferOn(interruptible, *priorities, settings, state, invocation, streams);
+}
+
+}  // namespace vx20::cli

@@ -1,0 +1,221 @@
+// vx20 end to end over pseudo-terminals: the box emulator (vx20-box) on one side, the vx20
+// program on the other, both as child processes, as a user would run them.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "child_process.h"
+#include "link/posix/posix_serial_link.h"
+#include "support/pty_pair.h"
+#include "support/temp_dir.h"
+
+namespace vx20::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+using test::readTextFile;
+
+const std::string vx20Binary = std::string(VX20_BIN_DIR) + "/vx20";
+const std::string boxBinary = std::string(VX20_BIN_DIR) + "/vx20-box";
+constexpr auto transferLimit = 60s;  // longest any one transfer in these tests may take
+
+struct Outcome {
+    std::optional<int> status;
+    std::string out;
+    std::string err;
+};
+
+class CliEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(boxBinary)) {
+            GTEST_SKIP() << "the box emulator is not built";
+        }
+        std::filesystem::create_directories(dir.file("pc"));
+        // The image the box sends, and the one the PC uploads.
+        const Outcome made = runProgram(
+            {boxBinary, "generate", "--out", dir.file("sets"), "--name", "sent", "--urt", "app"},
+            "generate", 20s);
+        ASSERT_EQ(made.status, 0) << made.out << made.err;
+    }
+
+    Outcome runProgram(const std::vector<std::string>& args, const std::string& name,
+                       std::chrono::milliseconds limit) {
+        const std::string out = dir.file(name + ".out");
+        const std::string err = dir.file(name + ".err");
+        Outcome outcome;
+        {
+            ChildProcess child(args, dir.path().string(), out, err);
+            outcome.status = child.waitFor(limit);
+        }
+        outcome.out = readTextFile(out);
+        outcome.err = readTextFile(err);
+        return outcome;
+    }
+
+    // Starts the box on a new pseudo-terminal, named by the link `port()`.
+    void startBox(std::vector<std::string> args) {
+        args.insert(args.begin(), boxBinary);
+        args.insert(args.end(), {"--link", port()});
+        box = std::make_unique<ChildProcess>(args, dir.path().string(), dir.file("box.out"),
+                                             dir.file("box.err"));
+        for (int i = 0; i < 200 && !std::filesystem::exists(port()); ++i) {
+            std::this_thread::sleep_for(25ms);
+        }
+        ASSERT_TRUE(std::filesystem::exists(port())) << readTextFile(dir.file("box.out"));
+    }
+
+    std::optional<int> boxEnded() { return box->waitFor(10s); }
+    std::string boxSaid() const { return readTextFile(dir.file("box.out")); }
+
+    Outcome vx20(std::vector<std::string> args) {
+        args.insert(args.begin(), vx20Binary);
+        return runProgram(args, "vx20", transferLimit);
+    }
+
+    std::string port() const { return dir.file("port"); }
+    std::string sent(const std::string& suffix) const { return dir.file("sets/sent." + suffix); }
+
+    void expectSameFile(const std::string& a, const std::string& b) {
+        const std::string left = readTextFile(a);
+        EXPECT_FALSE(left.empty()) << a;
+        EXPECT_TRUE(left == readTextFile(b)) << a << " differs from " << b;
+    }
+
+    vx20::test::TempDir dir;
+    std::unique_ptr<ChildProcess> box;
+};
+
+TEST_F(CliEndToEnd, DownloadStoresTheBoxImageByteForByte) {
+    startBox({"send", "--image", sent("dat")});
+    const Outcome run =
+        vx20({"download", "pc/image.dat", "--port", port(), "--trace", "pc/trace.txt"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err << boxSaid();
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Status: Transfer Complete\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Transfer Complete\n"), std::string::npos);
+    EXPECT_EQ(run.out.find('\r'), std::string::npos) << "plain progress when piped";
+    for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
+        expectSameFile(dir.file(std::string("pc/image.") + suffix), sent(suffix));
+    }
+    EXPECT_NE(readTextFile(dir.file("pc/trace.txt")).find("sum ok"), std::string::npos);
+    EXPECT_EQ(boxEnded(), 0) << boxSaid();
+}
+
+TEST_F(CliEndToEnd, RejectedPacketEndsTheDownloadWithTheLostPacketsError) {
+    startBox({"send", "--image", sent("dat"), "--bad-sum", "channel:3"});
+    const Outcome run =
+        vx20({"download", "pc/image.dat", "--port", port(), "--trace", "pc/trace.txt"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err << boxSaid();
+    EXPECT_EQ(run.err,
+              "Error: Sending Status - Packets lost: 1\nPlease reboot computer and start again\n");
+    EXPECT_NE(run.out.find("Packets lost: 1"), std::string::npos) << run.out;
+    // The packet sent again was stored in its sound form.
+    expectSameFile(dir.file("pc/image.ur2"), sent("ur2"));
+    const std::string trace = readTextFile(dir.file("pc/trace.txt"));
+    const std::size_t wrong = trace.find("sum WRONG");
+    ASSERT_NE(wrong, std::string::npos);
+    const std::size_t answer = trace.find("-> @", wrong);
+    ASSERT_NE(answer, std::string::npos);
+    const std::string line = trace.substr(answer, trace.find('\n', answer) - answer);
+    EXPECT_NE(line.find("NAK (0x15)"), std::string::npos) << "the bad frame is answered: " << line;
+    boxEnded();
+}
+
+TEST_F(CliEndToEnd, UploadSendsTheWholeSetOrTheChosenPartitions) {
+    struct UploadCase {
+        const char* only;  // nullptr: all five
+        std::vector<const char*> stored;
+        std::vector<const char*> notStored;
+        const char* message;
+    };
+    const UploadCase cases[] = {
+        {nullptr,
+         {"ur1", "ur2", "ur3", "ur4", "ur5"},
+         {},
+         "Transfer Complete - Do not switch off box until 'BOOT' is displayed\n"},
+        {"eeprom,flash",
+         {"ur1", "ur4"},
+         {"ur2", "ur3", "ur5"},
+         "Transfer Complete - Please switch box power OFF and then ON\n"},
+    };
+    for (const UploadCase& c : cases) {
+        SCOPED_TRACE(c.only != nullptr ? c.only : "all");
+        const std::string out = dir.file(c.only != nullptr ? "box-some" : "box-all");
+        std::vector<std::string> boxArgs{"receive", "--out", out, "--name", "got"};
+        std::vector<std::string> args{"upload", sent("dat"), "--port", port()};
+        if (c.only != nullptr) {
+            boxArgs.insert(boxArgs.end(), {"--partitions", c.only});
+            args.insert(args.end(), {"--only", c.only});
+        }
+        startBox(boxArgs);
+        const Outcome run = vx20(args);
+        EXPECT_EQ(run.status, 0) << run.out << run.err << boxSaid();
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+        EXPECT_EQ(boxEnded(), 0) << boxSaid();
+        for (const char* suffix : c.stored) {
+            expectSameFile(out + "/got." + suffix, sent(suffix));
+        }
+        for (const char* suffix : c.notStored) {
+            EXPECT_FALSE(std::filesystem::exists(out + "/got." + suffix)) << suffix;
+        }
+    }
+}
+
+TEST_F(CliEndToEnd, UrtUploadSendsTheStreamWhole) {
+    const std::string urt = readTextFile(sent("urt"));
+    ASSERT_GT(urt.size(), 6u);
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(urt[i]));
+    };
+    const std::uint32_t packets = (byte(2) << 24) | (byte(3) << 16) | (byte(4) << 8) | byte(5);
+    startBox({"receive", "--out", dir.file("box-urt"), "--name", "got", "--urt-count",
+              std::to_string(packets - 1)});
+    const Outcome run = vx20({"upload", sent("urt"), "--port", port()});
+    EXPECT_EQ(run.status, 0) << run.out << run.err << boxSaid();
+    EXPECT_NE(run.out.find("Status: Sending URT file\n"), std::string::npos) << run.out;
+    EXPECT_EQ(boxEnded(), 0) << boxSaid();
+    const std::string got = readTextFile(dir.file("box-urt/got.urt"));
+    ASSERT_EQ(got.size(), urt.size());
+    EXPECT_TRUE(got.compare(2, std::string::npos, urt, 2) == 0) << "count and frames alike";
+}
+
+// Ctrl-C while vx20 waits for a box that never comes: it ends at once, says so, and the
+// port is free again.
+TEST(CliEndToEndSignal, InterruptDuringTheWaitForTheBoxEndsPromptlyAndFreesThePort) {
+    for (const char* command : {"download", "upload"}) {
+        SCOPED_TRACE(command);
+        vx20::test::TempDir dir;
+        for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
+            dir.write(std::string("image.") + suffix, "");  // an upload needs them first
+        }
+        vx20::test::PtyPair pty;
+        const std::string out = dir.file("out");
+        const std::string err = dir.file("err");
+        ChildProcess child({vx20Binary, command, "image.dat", "--port", pty.slavePath()},
+                           dir.path().string(), out, err);
+        for (int i = 0; i < 200 && readTextFile(out).find("Turn On Box") == std::string::npos;
+             ++i) {
+            std::this_thread::sleep_for(25ms);
+        }
+        ASSERT_NE(readTextFile(out).find("Turn On Box"), std::string::npos) << readTextFile(err);
+        std::this_thread::sleep_for(300ms);  // well inside a read of the wait
+        const auto interrupted = std::chrono::steady_clock::now();
+        child.sendSignal(SIGINT);
+        const auto status = child.waitFor(3s);
+        const auto took = std::chrono::steady_clock::now() - interrupted;
+        ASSERT_EQ(status, 1) << readTextFile(out) << readTextFile(err);
+        EXPECT_LT(took, 1s);
+        EXPECT_NE(readTextFile(out).find("Cancelled by signal\n"), std::string::npos);
+        EXPECT_EQ(readTextFile(err), "");
+        PosixSerialLink again;
+        EXPECT_EQ(again.open(pty.slavePath(), 115200), OpenStatus::Ok) << again.lastErrorText();
+    }
+}
+
+}  // namespace
+}  // namespace vx20::cli

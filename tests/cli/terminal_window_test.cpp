@@ -1,0 +1,226 @@
+// The terminal window: which stream each kind of output goes to, how a port error carries
+// the operating system's reason, and how progress is printed on a terminal and in a pipe.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "cli/terminal_window.h"
+#include "cli_test_helpers.h"
+
+namespace vx20::cli {
+namespace {
+
+using test::CapturedFile;
+
+constexpr int flashBar = 1007;
+constexpr int channelBar = 1008;
+
+int countOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos;
+         end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(TerminalWindow, ErrorsGoToStandardErrorAndEverythingElseToStandardOutput) {
+    struct MessageCase {
+        const char* text;
+        const char* caption;
+        MessageIcon icon;
+        MessageOwner owner;
+        bool toError;
+        const char* expected;  // what the stream gets
+    };
+    const MessageCase cases[] = {
+        {"Transfer Complete", "Status", MessageIcon::None, MessageOwner::StatusDialog, false,
+         "Transfer Complete\n"},
+        {"Failed to create file", "Error", MessageIcon::Error, MessageOwner::StatusDialog, true,
+         "Error: Failed to create file\n"},
+        {"Could not open config.ini", "Fatal Error", MessageIcon::Error, MessageOwner::None, true,
+         "Fatal Error: Could not open config.ini\n"},
+        {"Sending Status - Packets lost: 3\nPlease reboot computer and start again", "Error",
+         MessageIcon::Error, MessageOwner::StatusDialog, true,
+         "Error: Sending Status - Packets lost: 3\nPlease reboot computer and start again\n"},
+        {"Transfer Complete\\n\\nNote: written out", "Status", MessageIcon::Warning,
+         MessageOwner::StatusDialog, false, "Transfer Complete\n\nNote: written out\n"},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        CapturedFile out;
+        CapturedFile err;
+        {
+            TerminalWindow window(out.get(), err.get(), false);
+            window.setPortErrorReason([] { return std::string("Permission denied"); });
+            window.showMessage(c.text, c.caption, c.icon, c.owner);
+        }
+        EXPECT_EQ((c.toError ? err : out).text(), c.expected);
+        EXPECT_EQ((c.toError ? out : err).text(), "");
+    }
+}
+
+TEST(TerminalWindow, PortErrorsAddTheReasonTheSystemGave) {
+    struct ReasonCase {
+        std::string reason;
+        MessageOwner owner;
+        const char* expected;
+    };
+    const ReasonCase cases[] = {
+        {"Device or resource busy", MessageOwner::MainWindow,
+         "Handle Error: Failed to create a handle to COM port\n  Device or resource busy\n"},
+        {"", MessageOwner::MainWindow, "Handle Error: Failed to create a handle to COM port\n"},
+        // Only the port messages have a reason from the system.
+        {"Device or resource busy", MessageOwner::StatusDialog,
+         "Handle Error: Failed to create a handle to COM port\n"},
+    };
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        CapturedFile out;
+        CapturedFile err;
+        TerminalWindow window(out.get(), err.get(), false);
+        window.setPortErrorReason([&] { return c.reason; });
+        window.showMessage("Failed to create a handle to COM port", "Handle Error",
+                           MessageIcon::Error, c.owner);
+        EXPECT_EQ(err.text(), c.expected);
+        EXPECT_EQ(out.text(), "");
+    }
+}
+
+TEST(TerminalWindow, PrintsAStatusOrTitleLineOnlyWhenItChanges) {
+    CapturedFile out;
+    CapturedFile err;
+    {
+        TerminalWindow window(out.get(), err.get(), false);
+        window.setTitle("Receiving Status - Wait To Return To Main Screen");
+        window.setStatusLine("Status: Turn On Box Holding Channel Up");
+        window.setStatusLine("Status: Turn On Box Holding Channel Up");
+        window.setStatusLine("");
+        window.setInfoLine("Uploading progress");
+        window.setInfoLine("Uploading progress");
+        window.setStatusLine("Status: Receiving Flash Database");
+    }
+    EXPECT_EQ(out.text(),
+              "Receiving Status - Wait To Return To Main Screen\n"
+              "Status: Turn On Box Holding Channel Up\n"
+              "Uploading progress\n"
+              "Status: Receiving Flash Database\n");
+    EXPECT_EQ(err.text(), "");
+}
+
+// Piped output: a line at every tenth and at the end, the lost count on the progress lines,
+// and a title line only when the count changes, however often the title is set.
+TEST(TerminalWindow, PipedProgressPrintsTenthsAndTheLostCount) {
+    CapturedFile out;
+    CapturedFile err;
+    {
+        TerminalWindow window(out.get(), err.get(), false);
+        window.setBarRange(flashBar, 0, 48);
+        for (int packet = 1; packet <= 48; ++packet) {
+            window.stepBar(flashBar, 1);
+            const int lost = packet < 30 ? 0 : 2;
+            const std::string title = "Receiving Status - Packets lost: " + std::to_string(lost);
+            window.setTitle(title.c_str());
+        }
+    }
+    const std::string text = out.text();
+    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(countOf(text, "Receiving Status - Packets lost: 2\n"), 1);
+    EXPECT_EQ(countOf(text, "Packets lost: 0"), 0) << text;
+    const auto lines = linesOf(text);
+    EXPECT_EQ(countOf(text, "Flash Data: "), 11) << text;  // 0 %, 10 % ... 100 %
+    EXPECT_EQ(lines.front(), "Flash Data: 0/48 (0%)");
+    EXPECT_EQ(lines.back(), "Flash Data: 48/48 (100%), packets lost: 2");
+}
+
+TEST(TerminalWindow, PipedProgressEndsAPartitionCutShortWithItsLastCount) {
+    CapturedFile out;
+    CapturedFile err;
+    {
+        TerminalWindow window(out.get(), err.get(), false);
+        window.setBarRange(flashBar, 0, 48);
+        window.stepBar(flashBar, 7);
+        window.setBarRange(channelBar, 0, 16);
+        window.setBarPosition(channelBar, 3);
+        window.setStatusLine("Status: Transfer Complete");
+    }
+    EXPECT_EQ(out.text(),
+              "Flash Data: 0/48 (0%)\n"
+              "Flash Data: 7/48 (14%)\n"
+              "Channel Database: 0/16 (0%)\n"
+              "Channel Database: 3/16 (18%)\n"
+              "Status: Transfer Complete\n");
+}
+
+TEST(TerminalWindow, TerminalProgressIsRedrawnInPlace) {
+    CapturedFile out;
+    CapturedFile err;
+    {
+        TerminalWindow window(out.get(), err.get(), true);
+        window.setStatusLine("Status: Sending URT file");
+        window.setBarRange(ControlId::UrtBar, 0, 4);
+        for (int i = 0; i < 4; ++i) {
+            window.stepBar(ControlId::UrtBar, 1);
+        }
+        window.showMessage("Packet NOT sent!", "Error", MessageIcon::Error,
+                           MessageOwner::StatusDialog);
+        window.setStatusLine("Status: Transfer Complete");
+    }
+    const std::string text = out.text();
+    EXPECT_EQ(countOf(text, "\r"), 5) << text;  // the range, then each of 4 steps
+    EXPECT_NE(text.find("4/4  "), std::string::npos) << text;
+    // The drawn line is ended before the next line is printed.
+    EXPECT_NE(text.find("100%\nStatus: Transfer Complete\n"), std::string::npos) << text;
+    EXPECT_EQ(err.text(), "Error: Packet NOT sent!\n");
+}
+
+// A line that wraps can no longer be redrawn with a carriage return.
+TEST(TerminalWindow, TerminalProgressFitsEightyColumns) {
+    CapturedFile out;
+    CapturedFile err;
+    {
+        TerminalWindow window(out.get(), err.get(), true);
+        window.setBarRange(1010, 0, 4080);  // Application Software, the longest name
+        window.setTitle("Sending Status - Packets lost: 65535");
+        window.setBarPosition(1010, 4079);
+    }
+    const std::string text = out.text();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\r' || text[i] == '\n') {
+            EXPECT_LE(i - start, 80u) << text.substr(start, i - start);
+            start = i + 1;
+        }
+    }
+    EXPECT_NE(text.find("4079/4080"), std::string::npos) << text;
+    EXPECT_NE(text.find("lost 65535"), std::string::npos) << text;
+}
+
+TEST(TerminalWindow, TicksTheChosenPartitionsOptions) {
+    CapturedFile out;
+    CapturedFile err;
+    TerminalWindow window(out.get(), err.get(), false);
+    window.setTickedPartitions({false, true, false, false, true});
+    std::vector<bool> ticked;
+    for (const auto& info : partitionTable) {
+        ticked.push_back(window.isOptionTicked(info.optionId));
+    }
+    EXPECT_EQ(ticked, (std::vector<bool>{false, true, false, false, true}));
+    window.pauseForAnimation(30);  // returns at once; nothing to see
+    EXPECT_EQ(out.text(), "");
+}
+
+}  // namespace
+}  // namespace vx20::cli
