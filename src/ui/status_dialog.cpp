@@ -79,6 +79,9 @@ void StatusDialog::onTransfer() {
         showMessage("Nothing to do!", "Upload", MessageIcon::Warning, MessageOwner::StatusDialog);
         return;
     }
+    // The focus leaves the buttons first: it would pass on to Cancel, and a second press
+    // of Enter would then cancel the transfer that the first one started.
+    clientArea()->setFocus();
     controlAs<QPushButton>(dialogId::transferButton)->setEnabled(false);
     running_ = true;
     TransferContext context{services_.link,     *this,          *this, services_.priorities,

@@ -152,9 +152,15 @@ class GuiTransferTest : public QObject {
         });
         const std::string index = dir_->file("box.dat");
         auto dialog = open(StatusKind::Receiving, index);
+        // Enter pressed again while the download runs changes nothing.
+        QTimer::singleShot(300, dialog.get(), [&dialog] {
+            QTest::keyClick(dialog.get(), Qt::Key_Return);
+            QTest::keyClick(dialog.get(), Qt::Key_Space);
+        });
         transfer(*dialog);
 
         QCOMPARE(messageTexts(), QStringList{"Transfer Complete"});
+        QCOMPARE(state_->cancelRequested.load(), 0);
         QCOMPARE(messages_->front().caption, QStringLiteral("Status"));
         QCOMPARE(messages_->front().owner, dialog.get());
         QVERIFY(!dialog->isVisible());
