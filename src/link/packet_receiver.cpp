@@ -162,10 +162,17 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
             showError(context, cannotReadPortText);
             return 1;
         }
+        const bool shortReply =
+            read.count == 0 || (read.count < fullReply && reply[read.count - 1] != ETX);
+        // A read the user cut short by cancelling says nothing about the box's end of the
+        // partition: it must not pass for a complete one.
+        if (shortReply && context.state.cancelRequested != 0) {
+            return 1;
+        }
         if (read.count == 0) {
             return 0;  // the box has nothing more: the partition is complete
         }
-        if (read.count < fullReply && reply[read.count - 1] != ETX) {
+        if (shortReply) {
             return 0;  // a short reply that is not a frame ends the partition
         }
         if (reply[0] != STX) {
