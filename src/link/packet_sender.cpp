@@ -81,6 +81,10 @@ PacketSender::Wait PacketSender::waitForDataRequest(std::int64_t& index) {
             fail(portReadFailedMessage);
             return Wait::Stop;
         }
+        // A read that a cancel cut short is no word from the box: stop before acting on it.
+        if (!gotByte && context_.state.cancelRequested.load() != 0) {
+            return Wait::Stop;
+        }
         // A NAK, newly read or still held over a silent read, steps back one packet.
         if (heldByte_ == NAK) {
             countLostPacket(context_.state);
