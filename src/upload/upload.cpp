@@ -83,6 +83,10 @@ int Upload::callBox() {
         context_.link.writeByte(ETB);
         std::uint8_t byte = 0;
         const ReadResult result = context_.link.readByte(byte);
+        // A cancel that came during the read wins over what it brought.
+        if (cancelled()) {
+            return endWith(1);
+        }
         if (result.failed) {
             showError(portReadFailedMessage);
             return endWith(1);
@@ -109,6 +113,10 @@ int Upload::handshake() {
         context_.link.writeByte(ETB);
         std::uint8_t byte = 0;
         const ReadResult result = context_.link.readByte(byte);
+        // A cancel that came during the read wins over what it brought.
+        if (cancelled()) {
+            return endWith(1);
+        }
         if (result.failed) {
             showError(portReadFailedMessage);
             return endWith(1);
