@@ -13,6 +13,7 @@
 #include "download/download.h"
 #include "download/image_set.h"
 #include "e2e/fault_rig.h"
+#include "support/read_only_file.h"
 #include "upload/upload.h"
 
 namespace vx20::e2e {
@@ -271,36 +272,6 @@ TEST(LineFaults, FullDiskEndsTheDownloadWithTheWriteError) {
     }
 }
 
-// Makes a file impossible to open for writing: chattr +i (which holds for root too), or
-// chmod 0444 for an ordinary user. Undone when it goes.
-class ReadOnlyFile {
-  public:
-    explicit ReadOnlyFile(const std::string& path) : path_(path) {
-        if (geteuid() != 0) {
-            std::filesystem::permissions(path_, std::filesystem::perms::owner_read |
-                                                    std::filesystem::perms::group_read |
-                                                    std::filesystem::perms::others_read);
-            done_ = true;
-            return;
-        }
-        immutable_ = std::system(("chattr +i '" + path_ + "' 2>/dev/null").c_str()) == 0;
-        done_ = immutable_;
-    }
-    ~ReadOnlyFile() {
-        if (immutable_) {
-            std::system(("chattr -i '" + path_ + "'").c_str());
-        }
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    bool done() const { return done_; }
-
-  private:
-    std::string path_;
-    bool immutable_ = false;
-    bool done_ = false;
-};
-
 // A partition file that cannot be opened for reading and writing stops the upload there:
 // the partitions before it reached the box, no final ENQ is sent.
 TEST(LineFaults, ReadOnlyPartitionFileStopsTheUploadWithCouldNotOpenFile) {
@@ -309,10 +280,9 @@ TEST(LineFaults, ReadOnlyPartitionFileStopsTheUploadWithCouldNotOpenFile) {
     const std::string index = rig.dir.file("set.dat");
     std::string error;
     ASSERT_TRUE(box::writeImageSet(image, index, error)) << error;
-    ReadOnlyFile readOnly(rig.dir.file("set.ur3"));
+    test::ReadOnlyFile readOnly(rig.dir.file("set.ur3"));
     if (!readOnly.done()) {
-        GTEST_SKIP() << "running as root and chattr +i is refused here: root opens a 0444 file "
-                        "for writing, so no read-only partition file can be made";
+        GTEST_SKIP() << test::ReadOnlyFile::skipReason;
     }
     rig.startReceiver({});
     EXPECT_EQ(rig.run([&](TransferContext& t) { return runUpload(t, index.c_str()); }), 1);
