@@ -180,6 +180,45 @@ TEST(CliFaultMatrix, InterruptAtEveryWaitOfAnUpload) {
     }
 }
 
+// The cable pulled in the middle of the data packets: vx20 says why and ends with 1.
+TEST(CliFaultMatrix, CableCutMidTransferEndsWithThePortError) {
+    struct CutCase {
+        const char* command;
+        BoxFault cut;
+    };
+    const CutCase cases[] = {
+        {"download",
+         {FaultAction::Cut,
+          [](const BoxWrites& w, std::uint8_t b) { return b == STX && w.frames == 5; }, 1000}},
+        {"upload",
+         {FaultAction::Cut,
+          [](const BoxWrites& w, std::uint8_t b) { return b == ENQ && w.enqs == 4; }}},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        FaultRig rig;
+        std::string error;
+        ASSERT_TRUE(box::writeImageSet(image(), rig.dir.file("set.dat"), error)) << error;
+        const bool download = std::string(c.command) == "download";
+        if (download) {
+            rig.startSender(image(), c.cut);
+        } else {
+            rig.startReceiver(c.cut);
+        }
+        const std::string out = rig.dir.file("vx20.out");
+        const std::string err = rig.dir.file("vx20.err");
+        ChildProcess child({vx20Binary, c.command, download ? "got.dat" : "set.dat", "--port",
+                            rig.pty.slavePath()},
+                           rig.dir.path().string(), out, err);
+        EXPECT_EQ(child.waitFor(15s), 1) << readTextFile(out) << readTextFile(err);
+        EXPECT_TRUE(rig.faultStruck());
+        EXPECT_EQ(readTextFile(err),
+                  "Error: Error - Cannot read port\n\nRestart program and try again\n");
+        EXPECT_EQ(readTextFile(out).find("Transfer Complete"), std::string::npos);
+        rig.stopBox();
+    }
+}
+
 // A second program on a port that a transfer holds fails at once and leaves the first alone:
 // the transfer completes, and the port stays exclusive to it.
 TEST(CliFaultMatrix, SecondProgramOnTheSamePortFailsAtOnceAndTheFirstCompletes) {
