@@ -168,9 +168,12 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
         }
         reply.fill(0);
         const ReadResult read = context.link.readBlock(reply.data(), fullReply);
-        // Nothing, a part or a failure under a cancel is the cancel, never the box's end of
-        // the partition (a whole packet is still taken; the next pass stops).
-        if (cancelled(context) && (read.failed || read.count < fullReply)) {
+        const bool shortReply =
+            read.count == 0 || (read.count < fullReply && reply[read.count - 1] != ETX);
+        // A read the user cut short by cancelling says nothing about the box's end of the
+        // partition: it must not pass for a complete one, nor a failure under a cancel for
+        // a port error (a whole packet is still taken; the next pass stops).
+        if (cancelled(context) && (read.failed || shortReply)) {
             return 1;
         }
         if (read.failed) {
@@ -180,7 +183,7 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
         if (read.count == 0) {
             return 0;  // the box has nothing more: the partition is complete
         }
-        if (read.count < fullReply && reply[read.count - 1] != ETX) {
+        if (shortReply) {
             return 0;  // a short reply that is not a frame ends the partition
         }
         if (reply[0] != STX) {
