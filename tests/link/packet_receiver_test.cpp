@@ -226,6 +226,19 @@ TEST_F(PacketReceiverTest, CancelIsSeenBeforeTheNextRequest) {
     EXPECT_EQ(box.enqs, 3);  // the header and the two packets asked for before the cancel
 }
 
+// The flag set while the header read waited (a cut-short read brings nothing): no
+// "Header packet NOT received!", no "Failed to read header packet".
+TEST_F(PacketReceiverTest, CancelDuringTheHeaderReadEndsWithoutAMessage) {
+    script(1, {{frames::dataPacket(1)}});
+    box.partitions[0].replies[0].bytes.clear();  // the header read brings nothing
+    state.cancelRequested = 1;
+
+    EXPECT_EQ(receive(Partition::FlashDatabase), 1);
+
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(stored().empty());
+}
+
 // A cancel that lands while a data read waits cuts that read short (the command line's
 // link does so at once). The short read must count as the cancel, not as the box's end of
 // the partition, or a cancelled download could end with "Transfer Complete".

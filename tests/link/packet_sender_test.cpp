@@ -319,6 +319,19 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
          true,
          1,
          {}},
+        // Silence after an ENQ normally sends the next frame; not once Cancel came.
+        {"cancel during a silent read with ENQ held",
+         [](auto&, ScriptedUploadBox& b, CountingPump& p, TransferState& s) {
+             b.answerAfterFrame[1] = {};
+             p.onPump = [&s](int call) {
+                 if (call == 3) {
+                     s.cancelRequested = 1;
+                 }
+             };
+         },
+         true,
+         2,
+         {}},
         {"read fails in the header wait",
          [](FakeSerialLink& l, auto&, auto&, auto&) { l.failReadsAfter(2500); },
          false,
