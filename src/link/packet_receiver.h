@@ -16,11 +16,6 @@ namespace vx20 {
 
 using PacketBuffer = std::array<std::uint8_t, packetBufferSize>;
 
-// Shown when a read of the port itself fails (device gone), by the receiver and by the
-// download's waits alike.
-inline constexpr const char* cannotReadPortText =
-    "Error - Cannot read port\n\nRestart program and try again";
-
 // True when a data read of `packetLength` + 21 bytes fits the 3000-byte receive buffer.
 bool packetLengthFits(std::uint32_t packetLength);
 

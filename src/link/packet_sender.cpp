@@ -48,7 +48,7 @@ PacketSender::Wait PacketSender::readControlByte(bool& gotByte) {
         return Wait::Stop;
     }
     if (result.failed) {
-        fail(portReadFailedMessage);
+        fail(cannotReadPortText);
         return Wait::Stop;
     }
     gotByte = result.count > 0;

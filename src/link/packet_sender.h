@@ -12,10 +12,6 @@
 
 namespace vx20 {
 
-// Shown when the port itself fails during a wait (device gone), never taken for silence.
-inline constexpr const char* portReadFailedMessage =
-    "Error - Cannot read port\n\nRestart program and try again";
-
 class PacketSender {
   public:
     PacketSender(TransferContext& context, UploadFile& file) : context_(context), file_(file) {}

@@ -15,6 +15,11 @@ struct ReadResult {
     bool failed = false;
 };
 
+// Shown by every transfer when a read of the port itself fails (device gone, hang-up):
+// such a read is never taken for a silent line.
+inline constexpr const char* cannotReadPortText =
+    "Error - Cannot read port\n\nRestart program and try again";
+
 // Why `open` failed, so that the caller can show the matching message.
 enum class OpenStatus {
     Ok,
@@ -24,7 +29,7 @@ enum class OpenStatus {
 };
 
 class SerialLink {
-public:
+  public:
     virtual ~SerialLink() = default;
 
     // Opens `portName` ("COM1".."COM12", or a device path containing "/") for exclusive

@@ -89,7 +89,7 @@ int Upload::callBox() {
             return endWith(1);
         }
         if (result.failed) {
-            showError(portReadFailedMessage);
+            showError(cannotReadPortText);
             return endWith(1);
         }
         if (result.count == 0) {
@@ -119,7 +119,7 @@ int Upload::handshake() {
             return endWith(1);
         }
         if (result.failed) {
-            showError(portReadFailedMessage);
+            showError(cannotReadPortText);
             return endWith(1);
         }
         if (result.count > 0) {
@@ -208,7 +208,7 @@ int Upload::writeFinalEnq() {
             return endWith(1);
         }
         if (result.failed) {
-            showError(portReadFailedMessage);
+            showError(cannotReadPortText);
             return endWith(1);
         }
     }
