@@ -101,21 +101,17 @@ bool receivedAsSent(const box::BoxImage& image, const box::ReceiveRecord& record
     return record.completed;
 }
 
-// The bytes each way, at the line's speed, plus what the protocol itself fixes.
-double downloadWireSeconds(const box::BoxImage& image, const LineRecorder& recorder,
-                           const box::SenderConfig& config) {
+// The bytes each way at the line's speed, plus the waits the protocol fixes and the box's
+// own pauses as measured at the box.
+double downloadWireSeconds(const box::BoxImage& image, const LineRecorder& recorder) {
     // The header request and the header lie inside the header read's whole time-out.
     std::size_t headerExchange = 0;
     for (const auto& part : image.partitions) {
         headerExchange += part.frames.front().size() + 1;
     }
     const std::size_t bytes = recorder.bytesWritten() + recorder.bytesRead() - headerExchange;
-    // The box's own pauses: one tick between the announcement's first ETB, which the PC
-    // takes without answering, and the second; the settle after each partition but the last.
-    const double boxPauses =
-        config.line.tickMs / 1000.0 + (partitionCount - 1) * (config.settleMs / 1000.0);
     return static_cast<double>(bytes) * secondsPerByte + partitionCount * headerReadSeconds +
-           boxPauses;
+           recorder.boxPauseSeconds();
 }
 
 double uploadWireSeconds(const box::BoxImage& image, const LineRecorder& recorder) {
@@ -126,7 +122,8 @@ double uploadWireSeconds(const box::BoxImage& image, const LineRecorder& recorde
         lastPackets += part.frames.size() > 1 ? part.frames.back().size() : 0;
     }
     const std::size_t bytes = recorder.bytesWritten() + recorder.bytesRead() - lastPackets;
-    return static_cast<double>(bytes) * secondsPerByte + partitionCount * verdictReadSeconds;
+    return static_cast<double>(bytes) * secondsPerByte + partitionCount * verdictReadSeconds +
+           recorder.boxPauseSeconds();
 }
 
 void addChildFigures(RunRow& row, const ChildResult& child, double wireSeconds) {
@@ -209,7 +206,7 @@ RunRow startRow(const char* run, const char* direction, const box::BoxImage& ima
 RunRow pacedDownload(const std::string& workDir) {
     const box::BoxImage image = makeImage(smallCounts);
     RunRow row = startRow("paced", "download", image);
-    LineRecorder recorder(Direction::Download);
+    LineRecorder recorder(Direction::Download, secondsPerByte);
     const box::SenderConfig config = senderConfig(lineBaud, recorder);
     BoxSession session;
     if (!session.create(row.problem)) {
@@ -221,7 +218,7 @@ RunRow pacedDownload(const std::string& workDir) {
         runChild(VX20_PROGRAM, {"download", index, "--port", session.portPath()}, workDir,
                  workDir + "/paced-download.log");
     session.finish(boxFinishLimitMs);
-    addChildFigures(row, child, downloadWireSeconds(image, recorder, config));
+    addChildFigures(row, child, downloadWireSeconds(image, recorder));
     addTurnarounds(row, recorder);
     row.completed = child.exitStatus == 0 && session.sent && session.sent->completed &&
                     storedAsSent(image, index);
@@ -239,7 +236,7 @@ RunRow pacedUpload(const std::string& workDir) {
     if (!box::writeImageSet(image, index, row.problem)) {
         return row;
     }
-    LineRecorder recorder(Direction::Upload);
+    LineRecorder recorder(Direction::Upload, secondsPerByte);
     BoxSession session;
     if (!session.create(row.problem)) {
         return row;
@@ -263,7 +260,7 @@ RunRow pacedUpload(const std::string& workDir) {
 RunRow unpacedDownload(const std::string& workDir) {
     const box::BoxImage image = makeImage(largeCounts);
     RunRow row = startRow("unpaced", "download", image);
-    LineRecorder recorder(Direction::Download);
+    LineRecorder recorder(Direction::Download, 0);
     BoxSession session;
     if (!session.create(row.problem)) {
         return row;
@@ -291,7 +288,7 @@ RunRow unpacedUpload(const std::string& workDir) {
     if (!box::writeImageSet(image, index, row.problem)) {
         return row;
     }
-    LineRecorder recorder(Direction::Upload);
+    LineRecorder recorder(Direction::Upload, 0);
     BoxSession session;
     if (!session.create(row.problem)) {
         return row;

@@ -38,6 +38,7 @@ class BoxSession {
     std::optional<box::ReceiveRecord> received;
 
   private:
+    static void sharpenTiming();
     bool waitForPeer();
 
     box::PtyEndpoint pty_;

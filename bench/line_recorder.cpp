@@ -9,13 +9,20 @@ namespace {
 constexpr std::size_t reservedSamples = 8192;  // more than the largest run's packets
 }
 
-LineRecorder::LineRecorder(Direction direction) : direction_(direction) {
+LineRecorder::LineRecorder(Direction direction, double secondsPerByte)
+    : direction_(direction), secondsPerByte_(secondsPerByte) {
     turnarounds_.reserve(reservedSamples);
 }
 
 void LineRecorder::wrote(const std::uint8_t* data, std::size_t size) {
     const Clock::time_point now = Clock::now();
     bytesWritten_ += size;
+    if (!readSinceWrite_) {
+        boxPauseSeconds_ += std::chrono::duration<double>(now - lastWriteAt_).count() -
+                            static_cast<double>(size) * secondsPerByte_;
+    }
+    readSinceWrite_ = false;
+    lastWriteAt_ = now;
     if (direction_ == Direction::Download) {
         const bool dataPacket = size == fullPacketSize && data[0] == box::kStx;
         awaitingAnswer_ = dataPacket;  // the header and ETB have answers of their own
@@ -44,6 +51,7 @@ void LineRecorder::wrote(const std::uint8_t* data, std::size_t size) {
 void LineRecorder::read(const std::uint8_t* data, std::size_t size) {
     const Clock::time_point now = Clock::now();
     bytesRead_ += size;
+    readSinceWrite_ = true;
     if (!awaitingAnswer_) {
         return;
     }

@@ -16,7 +16,8 @@ enum class Direction { Download, Upload };
 
 class LineRecorder final : public box::LineObserver {
   public:
-    explicit LineRecorder(Direction direction);
+    // `secondsPerByte`: a byte's time on the paced line, 0 when unpaced.
+    LineRecorder(Direction direction, double secondsPerByte);
 
     void wrote(const std::uint8_t* data, std::size_t size) override;
     void read(const std::uint8_t* data, std::size_t size) override;
@@ -26,6 +27,11 @@ class LineRecorder final : public box::LineObserver {
     // Turnarounds in microseconds. Download: from the last byte of a data packet to the next
     // ENQ or NAK. Upload: from a request (ENQ) to the first byte of the packet sent for it.
     const std::vector<double>& turnaroundsUs() const { return turnarounds_; }
+    // The box's own pauses, in seconds: from one of its writes to the next with nothing read
+    // in between (the PC had nothing to say), less the second write's time on the wire. In a
+    // download these are the tick between the first two announcing ETBs, the first of which
+    // the PC lets pass, and the settle after each partition for a late NAK.
+    double boxPauseSeconds() const { return boxPauseSeconds_; }
     // Seconds from one data packet to the next within a partition, summed, and their number.
     double cycleSeconds() const { return cycleSeconds_; }
     std::size_t cycles() const { return cycles_; }
@@ -33,6 +39,10 @@ class LineRecorder final : public box::LineObserver {
   private:
     using Clock = std::chrono::steady_clock;
     Direction direction_;
+    double secondsPerByte_;
+    bool readSinceWrite_ = true;  // nothing written yet: no pause to count
+    Clock::time_point lastWriteAt_{};
+    double boxPauseSeconds_ = 0;
     std::size_t bytesWritten_ = 0;
     std::size_t bytesRead_ = 0;
     std::vector<double> turnarounds_;

@@ -29,7 +29,7 @@ LineStatus BoxLine::readByte(std::uint8_t& byte) {
         return LineStatus::Failed;
     }
     if (got.count == 1) {
-        arrived(&byte, 1);
+        arrived(&byte, 1, false);
         return LineStatus::Byte;
     }
     return LineStatus::Quiet;
@@ -41,15 +41,18 @@ BoxLine::Clock::duration BoxLine::wireTime(std::size_t bytes) const {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanos));
 }
 
-void BoxLine::arrived(const std::uint8_t* data, std::size_t size) {
+void BoxLine::arrived(const std::uint8_t* data, std::size_t size, bool continuing) {
     if (options_.observer != nullptr) {
         options_.observer->read(data, size);
     }
     if (options_.paceBaud <= 0) {
         return;
     }
-    // The bytes came in no earlier than the read returned, and after those before them.
-    receiveWireFree_ = std::max(Clock::now(), receiveWireFree_) + wireTime(size);
+    // New bytes started arriving no earlier than the read returned them, and never before
+    // the bytes ahead of them were in.
+    const Clock::time_point start =
+        continuing ? receiveWireFree_ : std::max(Clock::now(), receiveWireFree_);
+    receiveWireFree_ = start + wireTime(size);
     std::this_thread::sleep_until(receiveWireFree_);
 }
 
@@ -82,7 +85,7 @@ bool BoxLine::writePaced(const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-LineStatus BoxLine::readExact(std::uint8_t* buffer, std::size_t size, int timeoutMs) {
+LineStatus BoxLine::readExact(std::uint8_t* buffer, std::size_t size, int timeoutMs, bool inFrame) {
     std::size_t have = 0;
     int waited = 0;
     while (have < size) {
@@ -94,7 +97,7 @@ LineStatus BoxLine::readExact(std::uint8_t* buffer, std::size_t size, int timeou
             return LineStatus::Failed;
         }
         if (got.count > 0) {
-            arrived(buffer + have, got.count);
+            arrived(buffer + have, got.count, inFrame);
         }
         have += got.count;
         // Only a gap with no byte at all counts: a slow but steady sender is not cut off.
@@ -149,12 +152,12 @@ FrameStatus BoxLine::readFrame(std::uint8_t* buffer, std::size_t& size, int time
                : status == LineStatus::Failed ? FrameStatus::Failed
                                               : FrameStatus::Incomplete;
     };
-    if (const FrameStatus head = finish(readExact(buffer + 1, 3, timeoutMs), 3);
+    if (const FrameStatus head = finish(readExact(buffer + 1, 3, timeoutMs, true), 3);
         head != FrameStatus::Frame) {
         return head;
     }
     const std::size_t rest = frameDataLength(buffer) + kFramingBytes - 4;
-    return finish(readExact(buffer + 4, rest, timeoutMs), rest);
+    return finish(readExact(buffer + 4, rest, timeoutMs, true), rest);
 }
 
 LineStatus BoxLine::waitQuiet(int quietMs) {

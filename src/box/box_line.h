@@ -71,10 +71,12 @@ class BoxLine {
 
   private:
     using Clock = std::chrono::steady_clock;
-    LineStatus readExact(std::uint8_t* buffer, std::size_t size, int timeoutMs);
+    // `inFrame`: the bytes follow the frame's STX back to back, as the PC writes a frame.
+    LineStatus readExact(std::uint8_t* buffer, std::size_t size, int timeoutMs, bool inFrame);
     bool writePaced(const std::uint8_t* data, std::size_t size);
-    // Tells the observer, then (when paced) waits until `size` bytes would have arrived.
-    void arrived(const std::uint8_t* data, std::size_t size);
+    // Tells the observer, then (when paced) waits until `size` bytes would have arrived:
+    // right behind the bytes before them when `continuing`, else from the moment they came.
+    void arrived(const std::uint8_t* data, std::size_t size, bool continuing);
     Clock::duration wireTime(std::size_t bytes) const;
 
     SerialLink& link_;
