@@ -1,6 +1,7 @@
 // vx20-bench: measures vx20 against the serial line's own limit and writes the figures to
 // bench-results.csv in the working directory. See bench_runs.h for the runs.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +53,10 @@ void printTable(const std::vector<RunRow>& rows) {
 
 }  // namespace
 
-int main() {
+// Arguments name the runs to make (paced-download, paced-upload, unpaced-download,
+// unpaced-upload); none: all of them.
+int main(int argc, char** argv) {
+    const std::vector<std::string> chosen(argv + 1, argv + argc);
     std::string pattern = (std::filesystem::temp_directory_path() / "vx20-bench.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("vx20-bench: cannot make a work directory");
@@ -63,12 +67,24 @@ int main() {
         "vx20-bench: paced runs at 115200 baud through the emulated box, then unpaced "
         "runs in process (about a minute)\n");
     std::fflush(stdout);
+    struct Run {
+        const char* name;
+        RunRow (*run)(const std::string&);
+    };
+    const Run runs[] = {
+        {"paced-download", vx20::bench::pacedDownload},
+        {"paced-upload", vx20::bench::pacedUpload},
+        {"unpaced-download", vx20::bench::unpacedDownload},
+        {"unpaced-upload", vx20::bench::unpacedUpload},
+    };
     std::vector<RunRow> rows;
-    for (auto run : {vx20::bench::pacedDownload, vx20::bench::pacedUpload,
-                     vx20::bench::unpacedDownload, vx20::bench::unpacedUpload}) {
-        rows.push_back(run(workDir));
+    for (const Run& run : runs) {
+        if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), run.name) == chosen.end()) {
+            continue;
+        }
+        rows.push_back(run.run(workDir));
         const RunRow& row = rows.back();
-        std::printf("  %s %s: %s\n", row.run.c_str(), row.direction.c_str(),
+        std::printf("  %s: %s\n", run.name,
                     row.completed ? "completed" : ("FAILED: " + row.problem).c_str());
         std::fflush(stdout);
     }
