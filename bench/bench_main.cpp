@@ -63,6 +63,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string workDir = pattern;
+    // Every run starts in the work directory. PacketLength in its config.ini makes the
+    // download read it again at every partition, as the desktop program does.
+    if (std::FILE* config = std::fopen((workDir + "/config.ini").c_str(), "w")) {
+        std::fputs("[OPTIONS]\nPacketLength=2048\n", config);
+        std::fclose(config);
+    }
     std::printf(
         "vx20-bench: paced runs at 115200 baud through the emulated box, then unpaced "
         "runs in process (about a minute)\n");

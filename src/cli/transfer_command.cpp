@@ -78,6 +78,8 @@ Settings transferSettings(const std::string& workingDirectory, const Invocation&
     if (invocation.baudRate) {
         settings.BAUD_RATE = *invocation.baudRate;
     }
+    // PacketLength re-read at every partition allocates nothing while the port is open.
+    settings.wholeFileReader = readWholeFile;
     if (invocation.packetLength) {
         settings.packetLengthOverride = *invocation.packetLength;
     } else {

@@ -29,6 +29,18 @@ std::size_t readFully(int fd, std::uint8_t* buffer, std::size_t size) {
 }
 }  // namespace
 
+long readWholeFile(const char* path, char* buffer, std::size_t size) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    const std::size_t got = readFully(fd, reinterpret_cast<std::uint8_t*>(buffer), size);
+    std::uint8_t more = 0;
+    const bool fits = readFully(fd, &more, 1) == 0;
+    ::close(fd);
+    return fits ? static_cast<long>(got) : -1;
+}
+
 bool PosixOutputFile::create(const char* path) {
     close();
     fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, newFileMode);

@@ -47,4 +47,8 @@ class PosixUploadFile final : public UploadFile {
     int fd_ = -1;
 };
 
+// Reads the file at `path` whole into `buffer` without allocating: the byte count, or -1
+// when it cannot be read or holds more than `size` bytes. (Settings::WholeFileReader.)
+long readWholeFile(const char* path, char* buffer, std::size_t size);
+
 }  // namespace vx20
