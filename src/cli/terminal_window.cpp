@@ -1,5 +1,8 @@
 #include "cli/terminal_window.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -57,9 +60,20 @@ TerminalWindow::TerminalWindow(std::FILE* out, std::FILE* err, bool interactive)
     status_.reserve(keptTextCapacity);
     info_.reserve(keptTextCapacity);
     title_.reserve(keptTextCapacity);
+    // The progress line goes through a non-blocking description of the same terminal of
+    // its own (the shell's stays as it is). Not a terminal: drawn through `out` as ever.
+    if (interactive_) {
+        if (const char* terminal = ttyname(fileno(out_))) {
+            drawFd_ = ::open(terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        }
+    }
 }
 
 TerminalWindow::~TerminalWindow() {
+    if (drawFd_ >= 0) {
+        ::close(drawFd_);
+        drawFd_ = -1;
+    }
     finishProgress();
     std::fflush(out_);
     std::fflush(err_);
@@ -131,16 +145,31 @@ std::size_t TerminalWindow::progressText(const Bar& bar, ProgressLine& line) con
 void TerminalWindow::drawInPlace(Bar& bar) {
     ProgressLine text;
     const std::size_t width = progressText(bar, text);
-    std::fputc('\r', out_);
-    std::fputs(text.data(), out_);
-    // Blank out what is left of a longer line drawn before.
-    for (std::size_t i = width; i < drawnWidth_; ++i) {
-        std::fputc(' ', out_);
+    // "\r", the text, and blanks over what is left of a longer line drawn before.
+    std::array<char, std::tuple_size_v<ProgressLine> * 2> drawn{};
+    std::size_t size = 0;
+    drawn[size++] = '\r';
+    std::memcpy(drawn.data() + size, text.data(), width);
+    size += width;
+    for (std::size_t i = width; i < drawnWidth_ && size < drawn.size(); ++i) {
+        drawn[size++] = ' ';
+    }
+    progressLineOpen_ = true;
+    if (drawFd_ >= 0) {
+        // Never waits: a terminal that takes nothing now (Ctrl-S, a stalled remote session)
+        // misses this redraw, not the box's next request. A part taken is redrawn whole next.
+        std::fflush(out_);
+        const ssize_t written = ::write(drawFd_, drawn.data(), size);
+        if (written != static_cast<ssize_t>(size)) {
+            drawnWidth_ = std::max(drawnWidth_, width);
+            return;
+        }
+    } else {
+        std::fwrite(drawn.data(), 1, size, out_);
+        std::fflush(out_);
     }
     drawnWidth_ = std::max(drawnWidth_, width);
-    progressLineOpen_ = true;
     bar.printedPosition = bar.position;
-    std::fflush(out_);
 }
 
 void TerminalWindow::printPlain(Bar& bar, bool final) {

@@ -83,6 +83,7 @@ class TerminalWindow final : public TransferWindow {
     std::string title_;
     long lostShown_ = 0;
     int errorsShown_ = 0;  // lost-packet count of the last title line printed
+    int drawFd_ = -1;      // the terminal, non-blocking, for the progress line; -1: none
 };
 
 }  // namespace vx20::cli
