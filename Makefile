@@ -1,10 +1,11 @@
 # Thin wrapper around CMake so that a newcomer needs only two commands:
 #   make demo    install what is missing, build, run the main job
 #   make check   install what is missing, build, run every test
+#   make run     build, then start the desktop program (vx20-gui)
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build check demo clean
+.PHONY: all deps configure build check demo run clean
 
 all: build
 
@@ -22,6 +23,9 @@ check: build
 
 demo: build
 	@scripts/demo.sh $(BUILD)
+
+run: build
+	@$(BUILD)/bin/vx20-gui
 
 clean:
 	rm -rf $(BUILD)

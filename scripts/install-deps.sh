@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libcli11-dev
     clang libclang-rt-14-dev
     xvfb xauth xdotool imagemagick fonts-dejavu-core
+    libqt6svg6
 )
 
 missing=()

@@ -18,6 +18,7 @@
 #include "link/posix/posix_files.h"
 #include "link/tracing_serial_link.h"
 #include "link/transfer_context.h"
+#include "link/upload_file.h"
 #include "upload/upload.h"
 
 namespace vx20::cli {
@@ -31,8 +32,8 @@ bool startsWithCom(const std::string& name) {
            (name[1] == 'O' || name[1] == 'o') && (name[2] == 'M' || name[2] == 'm');
 }
 
-// The files an upload will send must be there before the box is called: an upload that
-// stops at a missing file has already rewritten the partitions before it.
+// The files an upload will send must open before the box is called: an upload that stops
+// at a missing or read-only file has already rewritten the partitions before it.
 std::optional<std::string> unreadableUploadFile(const Invocation& invocation) {
     std::vector<std::string> files;
     if (invocation.urt) {
@@ -46,11 +47,12 @@ std::optional<std::string> unreadableUploadFile(const Invocation& invocation) {
             }
         }
     }
+    // Opened as the upload opens them (for reading and writing), so that a read-only file
+    // is turned away here too.
     for (const std::string& file : files) {
-        if (std::FILE* probe = std::fopen(file.c_str(), "rb")) {
-            std::fclose(probe);
-        } else {
-            return "Cannot read " + file + ": " + std::strerror(errno) +
+        UploadFile probe;
+        if (!probe.open(file.c_str())) {
+            return "Cannot open " + file + " for sending: " + std::strerror(errno) +
                    "\nNothing was sent; the box was not called.";
         }
     }

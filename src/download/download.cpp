@@ -58,6 +58,10 @@ WaitOutcome waitForEtb(TransferContext& context, bool endOnSilence) {
         context.pump.pumpOneMessage();
         std::uint8_t byte = 0;
         const ReadResult read = context.link.readByte(byte);
+        // A cancel that came during the read wins over what it brought.
+        if (context.state.cancelRequested != 0) {
+            return WaitOutcome::Cancelled;
+        }
         if (read.failed) {
             return WaitOutcome::PortFailed;
         }

@@ -24,7 +24,13 @@ void showError(TransferContext& context, const char* text) {
     context.window.showMessage(text, "Error", MessageIcon::Error, MessageOwner::StatusDialog);
 }
 
-enum class HeaderOutcome { Received, Failed, PortFailed };
+enum class HeaderOutcome { Received, Failed, PortFailed, Cancelled };
+
+// A cancel that came while a read waited wins over what the read brought: a read cut short
+// by it, or one that timed out meanwhile, is no answer from the box.
+bool cancelled(const TransferContext& context) {
+    return context.state.cancelRequested.load() != 0;
+}
 
 struct HeaderResult {
     HeaderOutcome outcome = HeaderOutcome::Failed;
@@ -41,6 +47,10 @@ HeaderResult readHeader(TransferContext& context, Partition partition, PacketBuf
     reply.fill(0);
     // A header is shorter than the buffer, so this read normally lasts its whole time-out.
     const ReadResult read = context.link.readBlock(reply.data(), reply.size());
+    if (cancelled(context)) {
+        result.outcome = HeaderOutcome::Cancelled;
+        return result;
+    }
     if (read.failed) {
         showError(context, cannotReadPortText);
         result.outcome = HeaderOutcome::PortFailed;
@@ -145,7 +155,7 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
     const int barId = partitionInfo(partition).barId;
     std::int32_t accepted = 0;
     while (accepted < header.announced) {
-        if (context.state.cancelRequested != 0) {
+        if (cancelled(context)) {
             return 1;
         }
         context.pump.pumpOneMessage();
@@ -158,6 +168,14 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
         }
         reply.fill(0);
         const ReadResult read = context.link.readBlock(reply.data(), fullReply);
+        const bool shortReply =
+            read.count == 0 || (read.count < fullReply && reply[read.count - 1] != ETX);
+        // A read the user cut short by cancelling says nothing about the box's end of the
+        // partition: it must not pass for a complete one, nor a failure under a cancel for
+        // a port error (a whole packet is still taken; the next pass stops).
+        if (cancelled(context) && (read.failed || shortReply)) {
+            return 1;
+        }
         if (read.failed) {
             showError(context, cannotReadPortText);
             return 1;
@@ -165,7 +183,7 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
         if (read.count == 0) {
             return 0;  // the box has nothing more: the partition is complete
         }
-        if (read.count < fullReply && reply[read.count - 1] != ETX) {
+        if (shortReply) {
             return 0;  // a short reply that is not a frame ends the partition
         }
         if (reply[0] != STX) {

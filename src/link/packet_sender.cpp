@@ -40,18 +40,23 @@ int PacketSender::fail(const char* message) {
     return 1;
 }
 
-// One pass's read: a byte that arrives becomes the held byte. False when the read failed.
-bool PacketSender::readControlByte(bool& gotByte) {
+// One pass's read: a byte that arrives becomes the held byte. A cancel that came during the
+// read wins over what it brought (Stop, no message); a failed read is told (Stop).
+PacketSender::Wait PacketSender::readControlByte(bool& gotByte) {
     std::uint8_t byte = 0;
     const ReadResult result = context_.link.readByte(byte);
+    if (context_.state.cancelRequested.load() != 0) {
+        return Wait::Stop;
+    }
     if (result.failed) {
-        return false;
+        fail(portReadFailedMessage);
+        return Wait::Stop;
     }
     gotByte = result.count > 0;
     if (gotByte) {
         heldByte_ = byte;
     }
-    return true;
+    return Wait::Send;
 }
 
 PacketSender::Wait PacketSender::waitForHeaderRequest() {
@@ -61,8 +66,7 @@ PacketSender::Wait PacketSender::waitForHeaderRequest() {
         }
         context_.pump.pumpOneMessage();
         bool gotByte = false;
-        if (!readControlByte(gotByte)) {
-            fail(portReadFailedMessage);
+        if (readControlByte(gotByte) == Wait::Stop) {
             return Wait::Stop;
         }
         if (heldByte_ == ENQ) {
@@ -78,8 +82,11 @@ PacketSender::Wait PacketSender::waitForDataRequest(std::int64_t& index) {
         }
         context_.pump.pumpOneMessage();
         bool gotByte = false;
-        if (!readControlByte(gotByte)) {
-            fail(portReadFailedMessage);
+        if (readControlByte(gotByte) == Wait::Stop) {
+            return Wait::Stop;
+        }
+        // A read that a cancel cut short is no word from the box: stop before acting on it.
+        if (!gotByte && context_.state.cancelRequested.load() != 0) {
             return Wait::Stop;
         }
         // A NAK, newly read or still held over a silent read, steps back one packet.
@@ -103,8 +110,7 @@ PacketSender::Wait PacketSender::waitForLastPacketVerdict(std::int64_t& index) {
     }
     context_.pump.pumpOneMessage();
     bool gotByte = false;
-    if (!readControlByte(gotByte)) {
-        fail(portReadFailedMessage);
+    if (readControlByte(gotByte) == Wait::Stop) {
         return Wait::Stop;
     }
     if (gotByte && heldByte_ == NAK) {

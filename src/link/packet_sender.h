@@ -40,7 +40,9 @@ class PacketSender {
     // One read after the last data packet: a NAK steps back to send it again (Send);
     // anything else, or nothing within the time-out, ends the partition (Silent).
     Wait waitForLastPacketVerdict(std::int64_t& index);
-    bool readControlByte(bool& gotByte);
+    // Send: the read went through (`gotByte` says whether a byte came); Stop: cancelled or
+    // the read failed, its message shown.
+    Wait readControlByte(bool& gotByte);
     void showLostPacketsTitle();
     int fail(const char* message);
 

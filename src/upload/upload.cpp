@@ -40,6 +40,7 @@ class Upload {
     void prepareBars();
     int sendFile(const char* fileName, Partition partition, int bar);
     int sendImageSet();
+    int writeFinalEnq();
     int finish();
 
     TransferContext& context_;
@@ -86,6 +87,10 @@ int Upload::callBox() {
         context_.link.writeByte(ETB);
         std::uint8_t byte = 0;
         const ReadResult result = context_.link.readByte(byte);
+        // A cancel that came during the read wins over what it brought.
+        if (cancelled()) {
+            return endWith(1);
+        }
         if (result.failed) {
             showError(portReadFailedMessage);
             return endWith(1);
@@ -112,6 +117,10 @@ int Upload::handshake() {
         context_.link.writeByte(ETB);
         std::uint8_t byte = 0;
         const ReadResult result = context_.link.readByte(byte);
+        // A cancel that came during the read wins over what it brought.
+        if (cancelled()) {
+            return endWith(1);
+        }
         if (result.failed) {
             showError(portReadFailedMessage);
             return endWith(1);
@@ -183,13 +192,35 @@ int Upload::sendImageSet() {
     return 0;
 }
 
-int Upload::finish() {
-    do {
+// One ENQ ends the exchange. A write that reports nothing (it timed out, or the line
+// failed) is tried again after one read of the line: that read is the pause between tries,
+// and on a line that has failed (the device gone, the cable pulled) it fails too and ends
+// the upload with the port error, where writes that fail at once would spin for ever.
+int Upload::writeFinalEnq() {
+    for (;;) {
         if (cancelled()) {
             return endWith(1);
         }
         context_.pump.pumpOneMessage();
-    } while (context_.link.writeByte(ENQ) != 1);
+        if (context_.link.writeByte(ENQ) == 1) {
+            return 0;
+        }
+        std::uint8_t dropped = 0;  // the box has nothing left to say; whatever comes is dropped
+        const ReadResult result = context_.link.readByte(dropped);
+        if (cancelled()) {
+            return endWith(1);
+        }
+        if (result.failed) {
+            showError(portReadFailedMessage);
+            return endWith(1);
+        }
+    }
+}
+
+int Upload::finish() {
+    if (writeFinalEnq() != 0) {
+        return 1;
+    }
     context_.window.setStatusLine("Status: Transfer Complete");
     // The flag, not the 16-bit count: a count that wrapped to 0 is still a failure.
     if (!urt_ && context_.state.packetsLost) {

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "cli/transfer_command.h"
 #include "cli_test_helpers.h"
 #include "support/fake_serial_link.h"
+#include "support/read_only_file.h"
 #include "support/temp_dir.h"
 
 namespace vx20::cli {
@@ -20,7 +23,7 @@ struct Ending {
 };
 
 Ending runOn(vx20::test::FakeSerialLink& link, Command command, bool cancelFirst,
-             bool withFiles = true) {
+             bool withFiles = true, const char* readOnlySuffix = nullptr) {
     Invocation invocation;
     invocation.command = command;
     // A download writes the index file as soon as the port is open; an upload needs the
@@ -30,6 +33,13 @@ Ending runOn(vx20::test::FakeSerialLink& link, Command command, bool cancelFirst
     for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
         if (withFiles) {
             dir.write(std::string("box.") + suffix, "");
+        }
+    }
+    std::optional<vx20::test::ReadOnlyFile> readOnly;
+    if (readOnlySuffix != nullptr) {
+        readOnly.emplace(dir.file(std::string("box.") + readOnlySuffix));
+        if (!readOnly->done()) {
+            return {-1, "", ""};
         }
     }
     Settings settings;
@@ -94,10 +104,25 @@ TEST(TransferRun, UploadWithAMissingPartitionFileCallsNoBox) {
     EXPECT_EQ(ending.status, exitFailed);
     EXPECT_EQ(link.openCount(), 0);
     EXPECT_TRUE(link.written().empty());
-    EXPECT_EQ(ending.err.rfind("Error: Cannot read ", 0), 0u) << ending.err;
-    EXPECT_NE(ending.err.find("box.ur1: No such file or directory\nNothing was sent"),
+    EXPECT_EQ(ending.err.rfind("Error: Cannot open ", 0), 0u) << ending.err;
+    EXPECT_NE(ending.err.find("box.ur1 for sending: No such file or directory\nNothing was sent"),
               std::string::npos)
         << ending.err;
+}
+
+// The upload opens each file for reading and writing, so a read-only one would stop it
+// after the partitions before it were sent: the same check turns it away first.
+TEST(TransferRun, UploadWithAReadOnlyPartitionFileCallsNoBox) {
+    vx20::test::FakeSerialLink link;
+    const Ending ending = runOn(link, Command::Upload, false, true, "ur5");
+    if (ending.status == -1) {
+        GTEST_SKIP() << vx20::test::ReadOnlyFile::skipReason;
+    }
+    EXPECT_EQ(ending.status, exitFailed);
+    EXPECT_EQ(link.openCount(), 0);
+    EXPECT_TRUE(link.written().empty());
+    EXPECT_NE(ending.err.find("box.ur5 for sending: "), std::string::npos) << ending.err;
+    EXPECT_NE(ending.err.find("Nothing was sent; the box was not called."), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,26 @@ const std::vector<Ending> endings = {
      },
      {},
      "ccccx"},
+    // A cancel during a read that then brings nothing is a cancel, not the box's end of the
+    // partition: Application Software must not pass for complete.
+    {"CancelDuringASilentReadOfApplicationSoftware",
+     [](DownloadTest& t) {
+         auto& e = static_cast<DownloadEndingTest&>(t);
+         e.box.partitions[4].replies[2].bytes.clear();  // silent at the second data request
+         e.cancelWhen([&e] { return e.receiving(4) && e.box.requests == 2; });
+     },
+     {},
+     "ccccx"},
+    // A cancel during the wait whose read brings the box's ETB: the ETB is not answered.
+    {"CancelWhileTheReadBringsTheEtbBeforeResource",
+     [](DownloadTest& t) {
+         auto& e = static_cast<DownloadEndingTest&>(t);
+         // The ETB comes 2500 ms after the last reply: within the wait's second read.
+         auto passes = std::make_shared<int>(0);
+         e.cancelWhen([&e, passes] { return e.inWaitBefore(2) && ++*passes == 2; });
+     },
+     {},
+     "ccooo"},
     {"ResourceHeaderNotReceived",
      [](DownloadTest& t) { t.box.partitions[2].replies = {{}}; },
      {headerNotReceived, failedHeader},

@@ -226,6 +226,48 @@ TEST_F(PacketReceiverTest, CancelIsSeenBeforeTheNextRequest) {
     EXPECT_EQ(box.enqs, 3);  // the header and the two packets asked for before the cancel
 }
 
+// The flag set while the header read waited (a cut-short read brings nothing): no
+// "Header packet NOT received!", no "Failed to read header packet".
+TEST_F(PacketReceiverTest, CancelDuringTheHeaderReadEndsWithoutAMessage) {
+    script(1, {{frames::dataPacket(1)}});
+    box.partitions[0].replies[0].bytes.clear();  // the header read brings nothing
+    state.cancelRequested = 1;
+
+    EXPECT_EQ(receive(Partition::FlashDatabase), 1);
+
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(stored().empty());
+}
+
+// A cancel that lands while a data read waits cuts that read short (the command line's
+// link does so at once). The short read must count as the cancel, not as the box's end of
+// the partition, or a cancelled download could end with "Transfer Complete".
+TEST_F(PacketReceiverTest, ReadCutShortByCancelIsNotTheEndOfThePartition) {
+    const std::vector<std::pair<const char*, Reply>> cases = {
+        {"nothing came", Reply{}},
+        {"part of a packet came", Reply{truncated(frames::dataPacket(1), 1000)}},
+    };
+    for (const auto& [name, cutReply] : cases) {
+        SCOPED_TRACE(name);
+        test::FakeSerialLink caseLink;
+        caseLink.setTimeouts(1000, 0);
+        test::ScriptedDownloadBox caseBox{caseLink};
+        caseBox.partitions.resize(1);
+        caseBox.serveFrom(0);
+        caseBox.partitions[0].replies = {{frames::header(9, 1)}, cutReply};
+        TransferState caseState;
+        test::CountingPump casePump;
+        casePump.onPump = [&caseState](int) { caseState.cancelRequested = 1; };
+        TransferContext caseContext{caseLink, window, casePump, priorities, settings, caseState};
+        test::FaultyOutputFile caseFile;
+        ASSERT_TRUE(caseFile.create(dir.file("cut.ur5").c_str()));
+
+        EXPECT_EQ(receivePartition(caseContext, Partition::ApplicationSoftware, caseFile), 1);
+        caseFile.close();
+    }
+    EXPECT_TRUE(window.messages.empty());
+}
+
 TEST_F(PacketReceiverTest, FailedDataReadIsTold) {
     script(1, {{frames::dataPacket(1)}});
     pump.onPump = [this](int call) {

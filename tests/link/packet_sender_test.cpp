@@ -161,6 +161,19 @@ TEST_F(PacketSenderTest, LastPacketRejectedIsSentAgain) {
     }
 }
 
+// A cancel that cuts a read short (the command line's link does so at once) is not
+// silence: the held ENQ must not send one more packet to the box.
+TEST_F(PacketSenderTest, ReadCutShortByCancelSendsNothingMore) {
+    box.answerAfterFrame[1] = {};
+    pump.onPump = [this](int call) {
+        if (call == 3) {
+            state.cancelRequested = 1;  // lands during the read after packet 1
+        }
+    };
+    EXPECT_EQ(send(concat({header, packet1, packet2}), 2), 1);
+    EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1}));
+}
+
 TEST_F(PacketSenderTest, ZeroPacketsSendsTheHeaderAlone) {
     EXPECT_EQ(send(concat({header, packet1}), 0), 0);
     EXPECT_EQ(box.frames, std::vector<Bytes>{header});
@@ -305,6 +318,19 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
          },
          true,
          1,
+         {}},
+        // Silence after an ENQ normally sends the next frame; not once Cancel came.
+        {"cancel during a silent read with ENQ held",
+         [](auto&, ScriptedUploadBox& b, CountingPump& p, TransferState& s) {
+             b.answerAfterFrame[1] = {};
+             p.onPump = [&s](int call) {
+                 if (call == 3) {
+                     s.cancelRequested = 1;
+                 }
+             };
+         },
+         true,
+         2,
          {}},
         {"read fails in the header wait",
          [](FakeSerialLink& l, auto&, auto&, auto&) { l.failReadsAfter(2500); },

@@ -3,6 +3,7 @@
 #include "link/posix/posix_serial_link.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include <string>
@@ -25,6 +26,10 @@ TEST(PosixSerialLinkOpen, SecondOpenFailsUntilTheFirstCloses) {
     EXPECT_EQ(second.lastErrorText(), "Device or resource busy");
     EXPECT_FALSE(second.isOpen());
     EXPECT_TRUE(first.isOpen());
+    // The refused opener leaves the holder's exclusive use in place.
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(pty.slaveFd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
 
     first.close();
     first.close();  // harmless twice

@@ -23,7 +23,9 @@ void FakeSerialLink::arriveAfter(std::int64_t delayMs, const Bytes& bytes) {
     }
 }
 
-void FakeSerialLink::failReadsAfter(std::int64_t delayMs) { failReadsAt_ = now_ + delayMs; }
+void FakeSerialLink::failReadsAfter(std::int64_t delayMs) {
+    failReadsAt_ = now_ + delayMs;
+}
 
 OpenStatus FakeSerialLink::open(const std::string& portName, int baudRate) {
     openedPort_ = portName;
@@ -45,7 +47,9 @@ void FakeSerialLink::setTimeouts(int readTotalMs, int writeTotalMs) {
     timeouts_.push_back({now_, readTotalMs, writeTotalMs, written_.size()});
 }
 
-ReadResult FakeSerialLink::readByte(std::uint8_t& byte) { return readBlock(&byte, 1); }
+ReadResult FakeSerialLink::readByte(std::uint8_t& byte) {
+    return readBlock(&byte, 1);
+}
 
 ReadResult FakeSerialLink::readBlock(std::uint8_t* buffer, std::size_t size) {
     if (reads_.size() >= readLimit) {
@@ -70,7 +74,8 @@ ReadResult FakeSerialLink::readBlock(std::uint8_t* buffer, std::size_t size) {
             now_ = std::max(now_, failReadsAt_);
             result.failed = true;
         } else if (waitsForever) {
-            throw std::runtime_error("fake link: read without time-out on a line that stays silent");
+            throw std::runtime_error(
+                "fake link: read without time-out on a line that stays silent");
         } else {
             now_ = deadline;
         }
@@ -81,10 +86,19 @@ ReadResult FakeSerialLink::readBlock(std::uint8_t* buffer, std::size_t size) {
     return result;
 }
 
-std::size_t FakeSerialLink::writeByte(std::uint8_t byte) { return writeBlock(&byte, 1); }
+std::size_t FakeSerialLink::writeByte(std::uint8_t byte) {
+    return writeBlock(&byte, 1);
+}
 
 std::size_t FakeSerialLink::writeBlock(const std::uint8_t* data, std::size_t size) {
+    if (++writeAttempts_ > writeLimit) {
+        throw std::runtime_error("fake link: write limit reached; the transfer does not end");
+    }
     if (writesFail_) {
+        return 0;
+    }
+    if (writesToFail_ > 0) {
+        --writesToFail_;
         return 0;
     }
     Bytes bytes(data, data + size);

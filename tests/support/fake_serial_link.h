@@ -14,7 +14,7 @@
 namespace vx20::test {
 
 class FakeSerialLink : public vx20::SerialLink {
-public:
+  public:
     using Bytes = std::vector<std::uint8_t>;
 
     // --- The other end of the line -------------------------------------------------
@@ -27,6 +27,9 @@ public:
     void failReadsAfter(std::int64_t delayMs);
     // Writes report 0 bytes written while set.
     void setWritesFail(bool fail) { writesFail_ = fail; }
+    // The next `count` writes report 0 bytes written (as a write that timed out), then
+    // writes go through again.
+    void failNextWrites(int count) { writesToFail_ = count; }
     // Called after every write with what was written; may queue the answer with arrive*.
     std::function<void(FakeSerialLink&, const Bytes& written)> onWrite;
     // What open() reports; and the OS reason lastErrorText() gives for it.
@@ -45,10 +48,10 @@ public:
         Bytes bytes;
     };
     struct Read {
-        std::int64_t atMs;      // virtual time when the read started
-        std::size_t asked;      // bytes asked for
-        std::size_t got;        // bytes that came
-        int readTimeoutMs;      // time-out in force
+        std::int64_t atMs;  // virtual time when the read started
+        std::size_t asked;  // bytes asked for
+        std::size_t got;    // bytes that came
+        int readTimeoutMs;  // time-out in force
         bool failed;
     };
     std::int64_t nowMs() const { return now_; }
@@ -66,6 +69,9 @@ public:
     // A safety net against a transfer that never ends: past this many reads the fake
     // throws, so the test fails instead of hanging.
     std::size_t readLimit = 2'000'000;
+    // The same for writes, failed ones included: a loop that only writes never moves the
+    // virtual clock.
+    std::size_t writeLimit = 2'000'000;
 
     // --- SerialLink -------------------------------------------------------------------
     OpenStatus open(const std::string& portName, int baudRate) override;
@@ -77,7 +83,7 @@ public:
     void close() override;
     std::string lastErrorText() const override { return errorText; }
 
-private:
+  private:
     struct Arrival {
         std::int64_t atMs;
         std::uint8_t byte;
@@ -88,6 +94,8 @@ private:
     std::deque<Arrival> incoming_;
     std::int64_t failReadsAt_ = -1;  // -1: never
     bool writesFail_ = false;
+    int writesToFail_ = 0;
+    std::size_t writeAttempts_ = 0;
     int readTimeoutMs_ = 0;
     int writeTimeoutMs_ = 0;
     bool open_ = false;

@@ -202,8 +202,33 @@ TEST_F(UploadStopTest, FailedReadAtEachWaitEndsWithCannotReadPort) {
                  };
              },
              3, 2},
+            // The device gone after the last packet: the final ENQ cannot be written, and
+            // trying again must not spin on writes that fail at once.
+            {"final ENQ",
+             [](auto&, FakeSerialLink& l, ScriptedUploadBox& b, auto&, auto&) {
+                 l.writeLimit = 1000;
+                 b.afterFrame = [&l](int frame) {
+                     if (frame == 5) {
+                         l.setWritesFail(true);
+                         l.failReadsAfter(1500);  // after the read for the last packet's verdict
+                     }
+                 };
+             },
+             6, 2},
         },
         {readFailedText});
+}
+
+// A final ENQ that did not go out (the write timed out) is tried again, after one read of
+// the line, until it does.
+TEST_F(UploadTest, FinalEnqIsWrittenAgainAfterAWriteThatTimedOut) {
+    const std::string path = imageSet({{Partition::FlashDatabase, buildPartitionFile(0, 0)}});
+    tickOnly({Partition::FlashDatabase});
+    box.afterFrame = [this](int) { link.failNextWrites(2); };
+    EXPECT_EQ(run(path), 0);
+    EXPECT_EQ(box.enqs, 1);
+    EXPECT_EQ(statusMessages(), std::vector<std::string>{powerCycleText});
+    EXPECT_TRUE(window.errorTexts().empty());
 }
 
 }  // namespace

@@ -80,15 +80,16 @@ OpenStatus PosixSerialLink::open(const std::string& portName, int baudRate) {
     if (fd_ < 0) {
         return failOpen(OpenStatus::CannotOpen, systemText(errno));
     }
-    // TIOCEXCL turns away later opens by ordinary users; it fails on a non-terminal,
-    // which tcgetattr reports below.
-    exclusive_ = ioctl(fd_, TIOCEXCL) == 0;
-    // flock turns away every other locker, root included.
+    // flock turns away every other locker, root included. It comes first: an opener that
+    // is turned away must not touch the exclusive flag of the program holding the port.
     if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
         locked_ = true;
     } else if (wouldBlock(errno)) {
         return failOpen(OpenStatus::CannotOpen, systemText(EBUSY));
     }
+    // TIOCEXCL turns away later opens by ordinary users; it fails on a non-terminal,
+    // which tcgetattr reports below.
+    exclusive_ = ioctl(fd_, TIOCEXCL) == 0;
 
     termios settings{};
     if (tcgetattr(fd_, &settings) != 0) {

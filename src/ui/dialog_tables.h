@@ -1,0 +1,30 @@
+#pragma once
+// The layouts of every dialog of the program, one table each.
+
+#include "ui/dialog_spec.h"
+
+namespace vx20::ui {
+
+extern const DialogSpec mainDialogSpec;       // 103, "VX20 Box Image Uploader/Downloader"
+extern const DialogSpec aboutDialogSpec;      // 112
+extern const DialogSpec setupDialogSpec;      // 114, "Setup"
+extern const DialogSpec receivingDialogSpec;  // 104, "Receiving Status"
+extern const DialogSpec sendingSetSpec;       // 115, "Sending Status" (image set)
+extern const DialogSpec sendingUrtSpec;       // 131, "Sending status" (.urt file)
+
+// Ids of the controls the dialogs' own code addresses.
+namespace dialogId {
+inline constexpr int exitButton = 1000;
+inline constexpr int uploadButton = 1002;
+inline constexpr int downloadButton = 1003;
+inline constexpr int aboutOk = 1016;
+inline constexpr int aboutText = 1029;
+inline constexpr int setupOk = 1009;
+inline constexpr int setupCancel = 1010;
+inline constexpr int packetLengthEdit = 1008;
+inline constexpr int portCombo = 1023;
+inline constexpr int transferButton = 1005;
+inline constexpr int cancelButton = 1004;
+}  // namespace dialogId
+
+}  // namespace vx20::ui

@@ -1,0 +1,20 @@
+#include "ui/icons.h"
+
+#include <QtGlobal>
+
+// Resources compiled into a static library are registered by hand, once.
+static void registerIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace vx20::ui {
+
+void loadIconResources() {
+    static const bool loaded = [] {
+        registerIconResources();
+        return true;
+    }();
+    (void)loaded;
+}
+
+}  // namespace vx20::ui

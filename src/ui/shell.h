@@ -1,0 +1,79 @@
+#pragma once
+// The program's start, its commands and its end. Owns the settings, the state shared with
+// the transfers and the main dialog; opens the file, status, Setup and About dialogs.
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "link/transfer_state.h"
+#include "settings/settings.h"
+#include "ui/main_dialog.h"
+#include "ui/status_dialog.h"
+#include "ui/transfer_services.h"
+
+namespace vx20::ui {
+
+class Shell final : public QObject {
+    Q_OBJECT
+  public:
+    // `workingDirectory` holds config.ini; `attachIdlePump` lets the link call the status
+    // dialog while it waits (empty for a link that never blocks long).
+    Shell(SerialLink& link, Priorities& priorities, std::string workingDirectory,
+          std::function<void(MessagePump*)> attachIdlePump = {});
+    ~Shell() override;
+
+    // Loads the settings and, with a file on the command line (arguments[1]), runs its
+    // upload. Returns the exit code when the program is over already (settings missing,
+    // or the command-line upload done); none when the main dialog is open and the event
+    // loop should run.
+    std::optional<int> start(const QStringList& arguments);
+
+    // Runs a command of the main dialog by its button or menu id.
+    void runCommand(int id);
+
+    // Ends the program: a running transfer is cancelled, its dialog closed, and every
+    // event loop asked to return with `exitCode`.
+    void requestQuit(int exitCode);
+    bool quitRequested() const { return quitRequested_; }
+    int exitCode() const { return exitCode_; }
+
+    MainDialog& mainDialog() { return *mainDialog_; }
+    Settings& settings() { return settings_; }
+    TransferState& state() { return state_; }
+    // The status dialog that is open, or null.
+    StatusDialog* statusDialog() const { return statusDialog_; }
+
+    // The file commands: "Box to PC" and "PC to box" (after the upload warning).
+    void chooseDownloadFile();
+    void chooseUploadFile();
+
+  private:
+    void uploadCommand();
+    void showSetup();
+    void showAbout();
+    void openHelp();
+    // Reads LastDir for a file dialog; when the settings file has gone, says so and ends
+    // the program, returning none.
+    std::optional<std::string> readLastDir();
+    // Opens the status dialog for `path` and waits until it has closed.
+    void runStatusDialog(StatusKind kind, const std::string& path);
+    // Runs `body` with the main dialog's commands disabled.
+    void withCommandsDisabled(const std::function<void()>& body);
+
+    Settings settings_;
+    TransferState state_;
+    TransferServices services_;
+    std::string workingDirectory_;
+    std::unique_ptr<MainDialog> mainDialog_;
+    QPointer<StatusDialog> statusDialog_;
+    bool uploadWarningPending_ = true;
+    bool quitRequested_ = false;
+    int exitCode_ = 0;
+};
+
+}  // namespace vx20::ui

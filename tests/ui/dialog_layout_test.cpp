@@ -1,0 +1,300 @@
+// Every dialog's controls as the user meets them: ids, kinds, texts, what is shown at the
+// start, the tab order, the default buttons and the titles; and the keys Escape and Enter.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "link/priorities.h"
+#include "settings/settings.h"
+#include "support/fake_serial_link.h"
+#include "ui/about_dialog.h"
+#include "ui/main_dialog.h"
+#include "ui/setup_dialog.h"
+#include "ui/status_dialog.h"
+
+using namespace vx20;
+using namespace vx20::ui;
+
+namespace {
+
+struct Row {
+    int id;  // -1: a control without id
+    const char* kind;
+    const char* text;  // an icon's picture path
+    bool shown;
+};
+
+struct Expected {
+    const char* name;
+    const char* title;
+    std::vector<Row> rows;
+    std::vector<int> defaultButtons;
+};
+
+const Expected mainExpected{"103",
+                            "VX20 Box Image Uploader/Downloader",
+                            {
+                                {1000, "QPushButton", "&Exit", true},
+                                {1002, "QPushButton", "&PC to box", true},
+                                {1003, "QPushButton", "&Box to PC", true},
+                                {-1, "QLabel", ":/icons/arrow.svg", true},
+                                {-1, "QLabel", ":/icons/box.svg", true},
+                                {-1, "QLabel", ":/icons/pc.svg", true},
+                                {-1, "QLabel", ":/icons/arrow.svg", true},
+                                {-1, "QLabel", ":/icons/pc.svg", true},
+                                {-1, "QLabel", ":/icons/box.svg", true},
+                                {-1, "QGroupBox", "Download", true},
+                                {-1, "QGroupBox", "Upload", true},
+                            },
+                            {}};
+
+const Expected aboutExpected{"112",
+                             "About",
+                             {
+                                 {1016, "QPushButton", "OK", true},
+                                 {-1, "QLabel", "Version " VX20_VERSION, true},
+                                 {1029, "QLabel", aboutText, true},
+                             },
+                             {1016}};
+
+const Expected setupExpected{"114",
+                             "Setup",
+                             {
+                                 {1009, "QPushButton", "OK", true},
+                                 {1010, "QPushButton", "Cancel", true},
+                                 {-1, "QLabel", "Packet Length:", true},
+                                 {1008, "QLineEdit", "Err", true},
+                                 {-1, "QLabel", "Bytes", true},
+                                 {-1, "QLabel", "Serial Port:", true},
+                                 {1023, "QComboBox", "COM1", true},
+                             },
+                             {1009}};
+
+const Expected receivingExpected{"104",
+                                 "Receiving Status",
+                                 {
+                                     {1005, "QPushButton", "&Transfer", true},
+                                     {1004, "QPushButton", "&Cancel", true},
+                                     {1003, "QLineEdit", "Status: Idle", true},
+                                     {1007, "QProgressBar", "", false},
+                                     {1008, "QProgressBar", "", false},
+                                     {1011, "QLineEdit", "", true},
+                                     {1012, "QLineEdit", "", true},
+                                     {1009, "QProgressBar", "", false},
+                                     {1010, "QProgressBar", "", false},
+                                     {1013, "QLineEdit", "", true},
+                                     {1014, "QLineEdit", "", true},
+                                     {1015, "QProgressBar", "", false},
+                                     {1016, "QLineEdit", "", true},
+                                 },
+                                 {}};
+
+const Expected sendingSetExpected{"115",
+                                  "Sending Status",
+                                  {
+                                      {1005, "QPushButton", "&Transfer", true},
+                                      {1004, "QPushButton", "&Cancel", true},
+                                      {1003, "QLineEdit", "Status: Idle", false},
+                                      {1017, "QCheckBox", "&Flash Database", true},
+                                      {1018, "QCheckBox", "&Receiver Database", true},
+                                      {1019, "QCheckBox", "&Eeprom Database", true},
+                                      {1020, "QCheckBox", "&Application Software", true},
+                                      {1021, "QGroupBox", "Send Options", true},
+                                      {1027, "QCheckBox", "Resource", true},
+                                      {1007, "QProgressBar", "", false},
+                                      {1008, "QProgressBar", "", false},
+                                      {1011, "QLineEdit", "", false},
+                                      {1012, "QLineEdit", "", false},
+                                      {1009, "QProgressBar", "", false},
+                                      {1010, "QProgressBar", "", false},
+                                      {1013, "QLineEdit", "", false},
+                                      {1014, "QLineEdit", "", false},
+                                      {1015, "QProgressBar", "", false},
+                                      {1016, "QLineEdit", "", false},
+                                  },
+                                  {}};
+
+const Expected sendingUrtExpected{
+    "131",
+    "Sending status",
+    {
+        {1005, "QPushButton", "Transfer", true},
+        {1004, "QPushButton", "Cancel", true},
+        {1026, "QProgressBar", "", false},
+        {1003, "QLineEdit", "", true},
+        {1006, "QLineEdit", "Press Transfer to start uploading", true},
+    },
+    {1005}};
+
+QString textOf(QWidget* widget) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        const QVariant icon = label->property("iconPath");
+        return icon.isValid() ? icon.toString() : label->text();
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        return group->title();
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        return edit->text();
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        return combo->currentText();
+    }
+    return {};
+}
+
+bool takesTabFocus(QWidget* widget) {
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+}  // namespace
+
+class DialogLayoutTest : public QObject {
+    Q_OBJECT
+
+    test::FakeSerialLink link_;
+    NoPriorities priorities_;
+    Settings settings_;
+    TransferState state_;
+    TransferServices services_{link_, priorities_, settings_, state_, {}};
+
+    // Each dialog, made fresh, with what it should hold.
+    std::vector<std::pair<std::function<std::unique_ptr<ResourceDialog>()>, const Expected*>>
+    dialogs() {
+        return {
+            {[] { return std::make_unique<MainDialog>(); }, &mainExpected},
+            {[] { return std::make_unique<AboutDialog>(); }, &aboutExpected},
+            {[this] {
+                 return std::make_unique<SetupDialog>(settings_, std::vector<std::string>{});
+             },
+             &setupExpected},
+            {[this] {
+                 return std::make_unique<StatusDialog>(StatusKind::Receiving, services_, "x.dat",
+                                                       nullptr);
+             },
+             &receivingExpected},
+            {[this] {
+                 return std::make_unique<StatusDialog>(StatusKind::SendingImageSet, services_,
+                                                       "x.dat", nullptr);
+             },
+             &sendingSetExpected},
+            {[this] {
+                 return std::make_unique<StatusDialog>(StatusKind::SendingUrt, services_, "x.urt",
+                                                       nullptr);
+             },
+             &sendingUrtExpected},
+        };
+    }
+
+  private slots:
+    void controlsInCreationOrder() {
+        for (const auto& [make, expected] : dialogs()) {
+            const std::unique_ptr<ResourceDialog> dialog = make();
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+            QCOMPARE(dialog->objectName(), QString::fromUtf8(expected->name));
+            QCOMPARE(dialog->windowTitle(), QString::fromUtf8(expected->title));
+
+            const QList<QWidget*> controls =
+                dialog->clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            QCOMPARE(controls.size(), static_cast<qsizetype>(expected->rows.size()));
+            QList<QWidget*> tabbable;
+            for (std::size_t i = 0; i < expected->rows.size(); ++i) {
+                const Row& row = expected->rows[i];
+                QWidget* widget = controls.at(static_cast<qsizetype>(i));
+                const QString where =
+                    QStringLiteral("dialog %1, row %2").arg(expected->name).arg(i);
+                QVERIFY2(widget->inherits(row.kind), qPrintable(where));
+                QCOMPARE(widget->objectName(), row.id < 0 ? QString() : QString::number(row.id));
+                QCOMPARE(textOf(widget), QString::fromUtf8(row.text));
+                QVERIFY2(widget->isVisible() == row.shown, qPrintable(where));
+                if (row.id >= 0) {
+                    QCOMPARE(dialog->control(row.id), widget);
+                }
+                if (takesTabFocus(widget)) {
+                    tabbable.append(widget);
+                }
+            }
+            // The tab order is the order of creation.
+            QVERIFY(!tabbable.isEmpty());
+            QWidget* next = tabbable.front();
+            for (QWidget* expectedNext : tabbable) {
+                QCOMPARE(next, expectedNext);
+                do {
+                    next = next->nextInFocusChain();
+                } while (!takesTabFocus(next) || next->window() != dialog.get() ||
+                         !dialog->clientArea()->isAncestorOf(next) ||
+                         next->parentWidget() != dialog->clientArea());
+            }
+            // The focus starts on the first button.
+            QCOMPARE(QApplication::focusWidget(), tabbable.front());
+            // With the focus off every button, Enter goes to the dialog's default button.
+            QApplication::focusWidget()->clearFocus();
+            for (std::size_t i = 0; i < expected->rows.size(); ++i) {
+                if (auto* button = qobject_cast<QPushButton*>(controls.at(qsizetype(i)))) {
+                    const int id = expected->rows[i].id;
+                    const bool isDefault = std::count(expected->defaultButtons.begin(),
+                                                      expected->defaultButtons.end(), id) > 0;
+                    QVERIFY2(button->isDefault() == isDefault, qPrintable(QString::number(id)));
+                }
+            }
+        }
+    }
+
+    void iconsAreDrawn() {
+        MainDialog dialog;
+        for (QLabel* label : dialog.clientArea()->findChildren<QLabel*>()) {
+            QVERIFY(!label->pixmap().isNull());
+            QVERIFY(!label->pixmap().toImage().isNull());
+        }
+        QVERIFY(!dialog.windowIcon().isNull());
+    }
+
+    void escapeLeavesTheDialogsOpen() {
+        for (const auto& [make, expected] : dialogs()) {
+            const std::unique_ptr<ResourceDialog> dialog = make();
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+            QSignalSpy finished(dialog.get(), &QDialog::finished);
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+            QVERIFY2(dialog->isVisible(), expected->name);
+            QCOMPARE(finished.count(), 0);
+        }
+    }
+
+    void enterPressesTheAboutBoxesOk() {
+        AboutDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void dialogUnitsKeepTheProportions() {
+        // 186 x 95 dialog units: the main dialog's controls area is about twice as wide
+        // as high, as laid out, whatever the font.
+        MainDialog dialog;
+        const QSize size = dialog.clientArea()->size();
+        const QWidget* exitButton = dialog.control(1000);
+        QVERIFY(size.width() > size.height());
+        // "&Exit" sits at the bottom right: 129/186 across, 74/95 down.
+        QVERIFY(std::abs(double(exitButton->x()) / size.width() - 129.0 / 186) < 0.02);
+        QVERIFY(std::abs(double(exitButton->y()) / size.height() - 74.0 / 95) < 0.02);
+    }
+};
+
+QTEST_MAIN(DialogLayoutTest)
+#include "dialog_layout_test.moc"
