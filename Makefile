@@ -29,3 +29,9 @@ run: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Measures vx20 against the serial line's own limit; writes bench-results.csv here.
+.PHONY: bench
+bench: configure
+	@cmake --build $(BUILD) --target vx20-bench vx20
+	@$(BUILD)/bin/vx20-bench

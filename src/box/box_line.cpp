@@ -1,5 +1,6 @@
 #include "box/box_line.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -8,8 +9,11 @@
 namespace vx20::box {
 
 namespace {
-constexpr int kBitsPerByte = 10;  // 8N1: start bit, 8 data bits, stop bit
-}
+constexpr long long kBitsPerByte = 10;  // 8N1: start bit, 8 data bits, stop bit
+// Bytes handed to the line at once when paced: about what a USB serial adapter delivers
+// in one packet, so the PC reads a packet in many small pieces, as from a real port.
+constexpr std::size_t kPaceChunk = 64;
+}  // namespace
 
 BoxLine::BoxLine(SerialLink& link, const LineOptions& options, const std::atomic<bool>* stop)
     : link_(link), options_(options), stop_(stop) {
@@ -24,28 +28,64 @@ LineStatus BoxLine::readByte(std::uint8_t& byte) {
     if (got.failed) {
         return LineStatus::Failed;
     }
-    return got.count == 1 ? LineStatus::Byte : LineStatus::Quiet;
+    if (got.count == 1) {
+        arrived(&byte, 1, false);
+        return LineStatus::Byte;
+    }
+    return LineStatus::Quiet;
+}
+
+BoxLine::Clock::duration BoxLine::wireTime(std::size_t bytes) const {
+    const long long nanos =
+        static_cast<long long>(bytes) * kBitsPerByte * 1'000'000'000LL / options_.paceBaud;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanos));
+}
+
+void BoxLine::arrived(const std::uint8_t* data, std::size_t size, bool continuing) {
+    if (options_.observer != nullptr) {
+        options_.observer->read(data, size);
+    }
+    if (options_.paceBaud <= 0) {
+        return;
+    }
+    // New bytes started arriving no earlier than the read returned them, and never before
+    // the bytes ahead of them were in.
+    const Clock::time_point start =
+        continuing ? receiveWireFree_ : std::max(Clock::now(), receiveWireFree_);
+    receiveWireFree_ = start + wireTime(size);
+    std::this_thread::sleep_until(receiveWireFree_);
 }
 
 bool BoxLine::write(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
         return true;
     }
-    const bool written = link_.writeBlock(data, size) == size;
-    pace(size);
+    const bool written =
+        options_.paceBaud > 0 ? writePaced(data, size) : link_.writeBlock(data, size) == size;
+    if (options_.observer != nullptr) {
+        options_.observer->wrote(data, size);
+    }
     return written;
 }
 
-void BoxLine::pace(std::size_t bytes) const {
-    if (options_.paceBaud <= 0) {
-        return;
+// Each chunk goes out when its last byte would have left the wire: the PC has the last
+// byte of a packet only after the packet's whole time on the line.
+bool BoxLine::writePaced(const std::uint8_t* data, std::size_t size) {
+    const Clock::time_point start = std::max(Clock::now(), sendWireFree_);
+    std::size_t sent = 0;
+    while (sent < size) {
+        const std::size_t chunk = std::min(kPaceChunk, size - sent);
+        std::this_thread::sleep_until(start + wireTime(sent + chunk));
+        if (link_.writeBlock(data + sent, chunk) != chunk) {
+            return false;
+        }
+        sent += chunk;
     }
-    const auto micros =
-        static_cast<long long>(bytes) * kBitsPerByte * 1'000'000LL / options_.paceBaud;
-    std::this_thread::sleep_for(std::chrono::microseconds(micros));
+    sendWireFree_ = start + wireTime(size);
+    return true;
 }
 
-LineStatus BoxLine::readExact(std::uint8_t* buffer, std::size_t size, int timeoutMs) {
+LineStatus BoxLine::readExact(std::uint8_t* buffer, std::size_t size, int timeoutMs, bool inFrame) {
     std::size_t have = 0;
     int waited = 0;
     while (have < size) {
@@ -55,6 +95,9 @@ LineStatus BoxLine::readExact(std::uint8_t* buffer, std::size_t size, int timeou
         const ReadResult got = link_.readBlock(buffer + have, size - have);
         if (got.failed) {
             return LineStatus::Failed;
+        }
+        if (got.count > 0) {
+            arrived(buffer + have, got.count, inFrame);
         }
         have += got.count;
         // Only a gap with no byte at all counts: a slow but steady sender is not cut off.
@@ -109,12 +152,12 @@ FrameStatus BoxLine::readFrame(std::uint8_t* buffer, std::size_t& size, int time
                : status == LineStatus::Failed ? FrameStatus::Failed
                                               : FrameStatus::Incomplete;
     };
-    if (const FrameStatus head = finish(readExact(buffer + 1, 3, timeoutMs), 3);
+    if (const FrameStatus head = finish(readExact(buffer + 1, 3, timeoutMs, true), 3);
         head != FrameStatus::Frame) {
         return head;
     }
     const std::size_t rest = frameDataLength(buffer) + kFramingBytes - 4;
-    return finish(readExact(buffer + 4, rest, timeoutMs), rest);
+    return finish(readExact(buffer + 4, rest, timeoutMs, true), rest);
 }
 
 LineStatus BoxLine::waitQuiet(int quietMs) {

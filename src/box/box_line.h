@@ -5,6 +5,7 @@
 // a real port give the same behaviour.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,11 +13,25 @@
 
 namespace vx20::box {
 
+// Told of the box's traffic as it happens: every write once its last byte is out, every
+// read that brought bytes the moment it returned (before any pacing). For measurements
+// such as the PC's turnaround; none by default.
+class LineObserver {
+  public:
+    virtual ~LineObserver() = default;
+    virtual void wrote(const std::uint8_t* data, std::size_t size) = 0;
+    virtual void read(const std::uint8_t* data, std::size_t size) = 0;
+};
+
 // Line settings common to both directions of the emulator.
 struct LineOptions {
     int tickMs = 100;           // one read's time-out; a stop request is seen within one tick
     int writeTimeoutMs = 2000;  // total time-out of one write
-    int paceBaud = 0;           // > 0: writes take as long as they would at this baud rate (8N1)
+    // > 0: the line carries no more than this baud rate (8N1) either way. Written bytes are
+    // handed over a chunk at a time when they would have left the wire, and bytes read are
+    // taken only once they would have arrived, so a packet ends no earlier than on a real line.
+    int paceBaud = 0;
+    LineObserver* observer = nullptr;  // none: nothing is told
 };
 
 enum class LineStatus { Byte, Quiet, Stopped, Failed };
@@ -55,12 +70,20 @@ class BoxLine {
     int tickMs() const { return options_.tickMs; }
 
   private:
-    LineStatus readExact(std::uint8_t* buffer, std::size_t size, int timeoutMs);
-    void pace(std::size_t bytes) const;
+    using Clock = std::chrono::steady_clock;
+    // `inFrame`: the bytes follow the frame's STX back to back, as the PC writes a frame.
+    LineStatus readExact(std::uint8_t* buffer, std::size_t size, int timeoutMs, bool inFrame);
+    bool writePaced(const std::uint8_t* data, std::size_t size);
+    // Tells the observer, then (when paced) waits until `size` bytes would have arrived:
+    // right behind the bytes before them when `continuing`, else from the moment they came.
+    void arrived(const std::uint8_t* data, std::size_t size, bool continuing);
+    Clock::duration wireTime(std::size_t bytes) const;
 
     SerialLink& link_;
     LineOptions options_;
     const std::atomic<bool>* stop_;
+    Clock::time_point sendWireFree_{};     // when the last byte written has left the wire
+    Clock::time_point receiveWireFree_{};  // when the last byte read has come in
 };
 
 }  // namespace vx20::box

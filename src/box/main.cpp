@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         sub->add_option("--baud", options.baud, "speed of --device")->capture_default_str();
         sub->add_option("--link", options.linkPath,
                         "also name the pseudo-terminal by this symbolic link (removed at the end)");
-        sub->add_option("--pace", pace, "write no faster than this baud rate would carry")
+        sub->add_option("--pace", pace, "carry bytes both ways no faster than this baud rate would")
             ->check(CLI::PositiveNumber);
         sub->add_flag("--serve", options.serve, "play the box again after each transfer");
         sub->add_option("--timeout", options.sender.peerTimeoutMs,

@@ -1,5 +1,8 @@
 #include "cli/terminal_window.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +15,7 @@ constexpr int barCells = 24;       // width of a drawn bar: the whole line stays
 constexpr int tenthsInWhole = 10;  // plain output prints a line at every tenth
 constexpr const char* urtBarName = "URT file";
 constexpr const char* lostMarker = "Packets lost: ";  // the lost-packet titles carry this
+constexpr std::size_t keptTextCapacity = 512;  // status, info and title texts are far shorter
 
 bool isErrorMessage(const char* caption, MessageIcon icon) {
     return icon == MessageIcon::Error || std::strcmp(caption, "Error") == 0 ||
@@ -51,9 +55,25 @@ TerminalWindow::TerminalWindow(std::FILE* out, std::FILE* err, bool interactive)
     }
     bars_[partitionCount].id = ControlId::UrtBar;
     bars_[partitionCount].name = urtBarName;
+    // Room for every text a transfer shows, taken now so that keeping them later does not
+    // allocate while the port is open.
+    status_.reserve(keptTextCapacity);
+    info_.reserve(keptTextCapacity);
+    title_.reserve(keptTextCapacity);
+    // The progress line goes through a non-blocking description of the same terminal of
+    // its own (the shell's stays as it is). Not a terminal: drawn through `out` as ever.
+    if (interactive_) {
+        if (const char* terminal = ttyname(fileno(out_))) {
+            drawFd_ = ::open(terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        }
+    }
 }
 
 TerminalWindow::~TerminalWindow() {
+    if (drawFd_ >= 0) {
+        ::close(drawFd_);
+        drawFd_ = -1;
+    }
     finishProgress();
     std::fflush(out_);
     std::fflush(err_);
@@ -68,13 +88,13 @@ TerminalWindow::Bar* TerminalWindow::findBar(int barId) {
     return nullptr;
 }
 
-void TerminalWindow::printLine(const std::string& line) {
+void TerminalWindow::printLine(const char* line) {
     if (progressLineOpen_) {
         std::fputc('\n', out_);
         progressLineOpen_ = false;
         drawnWidth_ = 0;
     }
-    std::fputs(line.c_str(), out_);
+    std::fputs(line, out_);
     std::fputc('\n', out_);
     std::fflush(out_);
 }
@@ -93,9 +113,13 @@ void TerminalWindow::finishProgress() {
     activeBar_ = nullptr;
 }
 
-std::string TerminalWindow::progressText(const Bar& bar) const {
+// Written into a fixed buffer: the progress line is redrawn at every packet, and a
+// transfer allocates nothing.
+std::size_t TerminalWindow::progressText(const Bar& bar, ProgressLine& line) const {
     const int percent = percentOf(bar.low, bar.high, bar.position);
-    char text[160];
+    const long long done = static_cast<long long>(bar.position - bar.low);
+    const long long whole = static_cast<long long>(bar.high - bar.low);
+    int length = 0;
     if (interactive_) {
         const int filled = percent * barCells / 100;
         char cells[barCells + 1];
@@ -103,33 +127,49 @@ std::string TerminalWindow::progressText(const Bar& bar) const {
             cells[i] = i < filled ? '#' : '.';
         }
         cells[barCells] = '\0';
-        std::snprintf(text, sizeof text, "  %-20s [%s] %5lld/%-5lld %3d%%", bar.name, cells,
-                      static_cast<long long>(bar.position - bar.low),
-                      static_cast<long long>(bar.high - bar.low), percent);
+        length = std::snprintf(line.data(), line.size(), "  %-20s [%s] %5lld/%-5lld %3d%%",
+                               bar.name, cells, done, whole, percent);
     } else {
-        std::snprintf(text, sizeof text, "%s: %lld/%lld (%d%%)", bar.name,
-                      static_cast<long long>(bar.position - bar.low),
-                      static_cast<long long>(bar.high - bar.low), percent);
+        length = std::snprintf(line.data(), line.size(), "%s: %lld/%lld (%d%%)", bar.name, done,
+                               whole, percent);
     }
-    std::string line = text;
+    std::size_t used = std::min(static_cast<std::size_t>(std::max(length, 0)), line.size() - 1);
     if (lostShown_ != 0) {
-        line += (interactive_ ? "  lost " : ", packets lost: ") + std::to_string(lostShown_);
+        length = std::snprintf(line.data() + used, line.size() - used, "%s%ld",
+                               interactive_ ? "  lost " : ", packets lost: ", lostShown_);
+        used = std::min(used + static_cast<std::size_t>(std::max(length, 0)), line.size() - 1);
     }
-    return line;
+    return used;
 }
 
 void TerminalWindow::drawInPlace(Bar& bar) {
-    const std::string text = progressText(bar);
-    std::fputc('\r', out_);
-    std::fputs(text.c_str(), out_);
-    // Blank out what is left of a longer line drawn before.
-    for (std::size_t i = text.size(); i < drawnWidth_; ++i) {
-        std::fputc(' ', out_);
+    ProgressLine text;
+    const std::size_t width = progressText(bar, text);
+    // "\r", the text, and blanks over what is left of a longer line drawn before.
+    std::array<char, std::tuple_size_v<ProgressLine> * 2> drawn{};
+    std::size_t size = 0;
+    drawn[size++] = '\r';
+    std::memcpy(drawn.data() + size, text.data(), width);
+    size += width;
+    for (std::size_t i = width; i < drawnWidth_ && size < drawn.size(); ++i) {
+        drawn[size++] = ' ';
     }
-    drawnWidth_ = std::max(drawnWidth_, text.size());
     progressLineOpen_ = true;
+    if (drawFd_ >= 0) {
+        // Never waits: a terminal that takes nothing now (Ctrl-S, a stalled remote session)
+        // misses this redraw, not the box's next request. A part taken is redrawn whole next.
+        std::fflush(out_);
+        const ssize_t written = ::write(drawFd_, drawn.data(), size);
+        if (written != static_cast<ssize_t>(size)) {
+            drawnWidth_ = std::max(drawnWidth_, width);
+            return;
+        }
+    } else {
+        std::fwrite(drawn.data(), 1, size, out_);
+        std::fflush(out_);
+    }
+    drawnWidth_ = std::max(drawnWidth_, width);
     bar.printedPosition = bar.position;
-    std::fflush(out_);
 }
 
 void TerminalWindow::printPlain(Bar& bar, bool final) {
@@ -141,7 +181,9 @@ void TerminalWindow::printPlain(Bar& bar, bool final) {
     if (final || complete || tenth != bar.printedTenth) {
         bar.printedTenth = tenth;
         bar.printedPosition = bar.position;
-        printLine(progressText(bar));
+        ProgressLine text;
+        progressText(bar, text);
+        printLine(text.data());
     }
 }
 
@@ -166,7 +208,7 @@ void TerminalWindow::setStatusLine(const char* text) {
     }
     status_ = text;
     finishProgress();
-    printLine(status_);
+    printLine(status_.c_str());
 }
 
 void TerminalWindow::setInfoLine(const char* text) {
@@ -176,7 +218,7 @@ void TerminalWindow::setInfoLine(const char* text) {
     }
     info_ = text;
     finishProgress();
-    printLine(info_);
+    printLine(info_.c_str());
 }
 
 void TerminalWindow::setTitle(const char* text) {
@@ -186,7 +228,7 @@ void TerminalWindow::setTitle(const char* text) {
     title_ = text;
     const char* marker = std::strstr(text, lostMarker);
     if (marker == nullptr) {
-        printLine(title_);
+        printLine(title_.c_str());
         return;
     }
     // The transfers set this title after every packet: only a new count is worth a line.
@@ -195,7 +237,7 @@ void TerminalWindow::setTitle(const char* text) {
         return;
     }
     lostShown_ = lost;
-    printLine(title_);
+    printLine(title_.c_str());
     if (interactive_ && activeBar_ != nullptr) {
         drawInPlace(*activeBar_);
     }

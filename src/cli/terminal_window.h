@@ -60,10 +60,12 @@ class TerminalWindow final : public TransferWindow {
         int printedTenth = -1;              // last tenth printed as a plain line
         std::int64_t printedPosition = -1;  // position of the last line printed or drawn
     };
+    using ProgressLine = std::array<char, 160>;  // one progress line, lost count included
     Bar* findBar(int barId);
     void barChanged(Bar& bar);
-    void printLine(const std::string& line);
-    std::string progressText(const Bar& bar) const;
+    void printLine(const char* line);
+    // Writes the bar's progress line into `line`; returns its length.
+    std::size_t progressText(const Bar& bar, ProgressLine& line) const;
     void drawInPlace(Bar& bar);
     void printPlain(Bar& bar, bool final);
 
@@ -81,6 +83,7 @@ class TerminalWindow final : public TransferWindow {
     std::string title_;
     long lostShown_ = 0;
     int errorsShown_ = 0;  // lost-packet count of the last title line printed
+    int drawFd_ = -1;      // the terminal, non-blocking, for the progress line; -1: none
 };
 
 }  // namespace vx20::cli

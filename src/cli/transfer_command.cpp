@@ -15,6 +15,7 @@
 #include "cli/terminal_window.h"
 #include "download/download.h"
 #include "download/image_set.h"
+#include "link/posix/posix_files.h"
 #include "link/tracing_serial_link.h"
 #include "link/transfer_context.h"
 #include "link/upload_file.h"
@@ -79,6 +80,8 @@ Settings transferSettings(const std::string& workingDirectory, const Invocation&
     if (invocation.baudRate) {
         settings.BAUD_RATE = *invocation.baudRate;
     }
+    // PacketLength re-read at every partition allocates nothing while the port is open.
+    settings.wholeFileReader = readWholeFile;
     if (invocation.packetLength) {
         settings.packetLengthOverride = *invocation.packetLength;
     } else {
@@ -125,9 +128,12 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
     SignalCancel signals(state.cancelRequested);
     SignalPump pump;
     TransferContext context{*used, window, pump, priorities, settings, state};
+    // Files on plain descriptors: nothing is allocated while the port is open.
+    PosixOutputFile outputFile;
+    PosixUploadFile uploadFile;
     const int result = invocation.command == Command::Download
-                           ? runDownload(context, invocation.file.c_str())
-                           : runUpload(context, invocation.file.c_str());
+                           ? runDownload(context, invocation.file.c_str(), outputFile)
+                           : runUpload(context, invocation.file.c_str(), uploadFile);
     window.finishProgress();
     if (result != 0 && state.cancelRequested.load() != 0) {
         std::fprintf(streams.out, "Cancelled%s\n",

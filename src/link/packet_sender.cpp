@@ -1,5 +1,6 @@
 #include "link/packet_sender.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "link/upload_timeouts.h"
@@ -28,10 +29,10 @@ void PacketSender::readPacketFromFile(std::size_t length, std::size_t skip) {
     // The frame never reaches past the buffer, whatever length it is asked for.
     const std::size_t end =
         length + endByteOffset < frame_.size() ? length + endByteOffset : frame_.size() - 1;
-    for (std::size_t at = 1; at <= end; ++at) {
-        const int next = file_.readByte();
-        frame_[at] = next < 0 ? padByte : static_cast<std::uint8_t>(next);
-    }
+    // The rest in one read; what lies past the end of the file is padding.
+    const std::size_t got = end == 0 ? 0 : file_.read(frame_.data() + 1, end);
+    std::fill(frame_.begin() + 1 + static_cast<std::ptrdiff_t>(got),
+              frame_.begin() + 1 + static_cast<std::ptrdiff_t>(end), padByte);
 }
 
 int PacketSender::fail(const char* message) {

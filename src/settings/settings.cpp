@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -18,6 +20,9 @@ constexpr std::size_t dfaLength = 1;
 constexpr std::size_t speedLength = 2;
 constexpr std::size_t packageNumberLength = 3;
 constexpr std::size_t baudRateLength = 6;
+// The largest config.ini whose PacketLength is re-read without allocating; a larger file
+// is simply parsed at every read.
+constexpr std::size_t cachedFileSize = 16384;
 
 // The file's path in `workingDirectory`, made absolute now so that a later change of the
 // working directory does not move it.
@@ -87,12 +92,40 @@ void Settings::writeText(const char* key, const std::string& value) const {
     ini::writeText(settingsPath, settingsSection, key, value);
 }
 
+struct Settings::PacketLengthCache {
+    std::array<char, cachedFileSize> read{};    // the bytes just read
+    std::array<char, cachedFileSize> parsed{};  // the bytes `value` was taken from
+    long parsedSize = -1;                       // -1: nothing parsed yet
+    std::uint32_t value = 0;
+};
+
 std::uint32_t Settings::packetLength() const {
     if (packetLengthOverride) {
         return *packetLengthOverride;
     }
     // Taken as unsigned: a negative value becomes a huge length that the receiver refuses.
-    return static_cast<std::uint32_t>(readInt("PacketLength", 0));
+    const auto parse = [this] { return static_cast<std::uint32_t>(readInt("PacketLength", 0)); };
+    if (wholeFileReader == nullptr) {
+        return parse();
+    }
+    if (!packetLengthCache_) {
+        packetLengthCache_ = std::make_shared<PacketLengthCache>();
+    }
+    PacketLengthCache& cache = *packetLengthCache_;
+    const long size = wholeFileReader(settingsPath.c_str(), cache.read.data(), cache.read.size());
+    if (size >= 0 && size == cache.parsedSize &&
+        std::memcmp(cache.read.data(), cache.parsed.data(), static_cast<std::size_t>(size)) == 0) {
+        return cache.value;  // the same bytes give the same value
+    }
+    // Changed (or unreadable): parse the file as ever. Should it change again before this
+    // read, the bytes kept differ from the next read's and it is parsed once more.
+    const std::uint32_t value = parse();
+    cache.parsedSize = size;
+    if (size >= 0) {
+        std::memcpy(cache.parsed.data(), cache.read.data(), static_cast<std::size_t>(size));
+    }
+    cache.value = value;
+    return value;
 }
 
 }  // namespace vx20

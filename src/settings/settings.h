@@ -1,7 +1,9 @@
 #pragma once
 // The settings of section OPTIONS of config.ini, and the in-memory values kept from it.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,9 +42,21 @@ struct Settings {
     std::int32_t readInt(const char* key, std::int32_t defaultValue) const;
     void writeText(const char* key, const std::string& value) const;
 
+    // Reads a small file whole into `buffer` without allocating: the byte count, or -1 when
+    // it cannot be read or does not fit. A platform sets it; packetLength() then re-reads
+    // config.ini through it at each call and parses it again only when its bytes changed,
+    // so that the reads during a transfer allocate nothing.
+    using WholeFileReader = long (*)(const char* path, char* buffer, std::size_t size);
+    WholeFileReader wholeFileReader = nullptr;
+
     // PacketLength as the packet receiver reads it: the override, else the file's value
     // as an unsigned integer, 0 when absent.
     std::uint32_t packetLength() const;
+
+  private:
+    struct PacketLengthCache;
+    // The bytes of config.ini last parsed for PacketLength, and the value they gave.
+    mutable std::shared_ptr<PacketLengthCache> packetLengthCache_;
 };
 
 }  // namespace vx20

@@ -22,8 +22,11 @@ constexpr std::size_t lostMessageBufferSize = 128;  // the lost-packets error wi
 
 class Upload {
   public:
-    Upload(TransferContext& context, const char* path)
-        : context_(context), path_(path != nullptr ? path : ""), urt_(context.state.urtMode != 0) {}
+    Upload(TransferContext& context, const char* path, UploadFile& file)
+        : context_(context),
+          path_(path != nullptr ? path : ""),
+          urt_(context.state.urtMode != 0),
+          file_(file) {}
 
     int run();
 
@@ -43,7 +46,7 @@ class Upload {
     TransferContext& context_;
     const char* path_;
     bool urt_;
-    UploadFile file_;
+    UploadFile& file_;
     bool partitionSent_ = false;
     int emptyReads_ = 0;  // reads without a byte while calling the box; never reset
 };
@@ -276,7 +279,12 @@ int Upload::run() {
 }  // namespace
 
 int runUpload(TransferContext& context, const char* path) {
-    Upload upload(context, path);
+    UploadFile file;
+    return runUpload(context, path, file);
+}
+
+int runUpload(TransferContext& context, const char* path, UploadFile& file) {
+    Upload upload(context, path, file);
     return upload.run();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/transfer_context.h"
+#include "link/upload_file.h"
 
 namespace vx20 {
 
@@ -8,6 +9,9 @@ namespace vx20 {
 // is `path` (state.urtMode 0), or the .urt file `path` (urtMode 1). Returns 0 when it
 // completed, 1 when it failed, was cancelled or the box never answered.
 int runUpload(TransferContext& context, const char* path);
+
+// The same, reading the files it sends through `file`.
+int runUpload(TransferContext& context, const char* path, UploadFile& file);
 
 // 1 when the three characters after the last "." of `text` are u, r, t in any case.
 int isUrtName(const char* text);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <vector>
 
 #include "box/box_frame.h"
 #include "support/fake_serial_link.h"
@@ -71,6 +73,40 @@ TEST(BoxLine, PacedWritesTakeTheirTimeOnTheLine) {
     ASSERT_TRUE(line.write(bytes.data(), bytes.size()));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     EXPECT_EQ(link.written(), bytes);
+}
+
+// Paced, the line hands a write over in pieces, the last only when the whole write would
+// have left the wire; and a frame read is taken only once it would have arrived.
+TEST(BoxLine, PacedLineDeliversNoFasterThanTheWireEitherWay) {
+    using Clock = std::chrono::steady_clock;
+    FakeSerialLink link;
+    std::vector<Clock::time_point> pieces;
+    std::size_t largestPiece = 0;
+    link.onWrite = [&](FakeSerialLink&, const Bytes& piece) {
+        pieces.push_back(Clock::now());
+        largestPiece = std::max(largestPiece, piece.size());
+    };
+    LineOptions options;
+    options.paceBaud = 10000;  // a millisecond a byte
+    BoxLine line(link, options, nullptr);
+    const Bytes bytes(150, 0x55);
+    const auto start = Clock::now();
+    ASSERT_TRUE(line.write(bytes.data(), bytes.size()));
+    ASSERT_GE(pieces.size(), 3U);
+    EXPECT_LT(largestPiece, bytes.size());
+    EXPECT_GE(pieces.back() - start, std::chrono::milliseconds(150));
+    EXPECT_LT(pieces.front() - start, std::chrono::milliseconds(150));
+    EXPECT_EQ(link.written(), bytes);
+
+    const Bytes frame = frameOf(50);  // 59 bytes
+    link.arrive(frame);
+    std::array<std::uint8_t, kFrameCapacity> buffer{};
+    std::size_t size = 0;
+    std::uint8_t control = 0;
+    const auto readStart = Clock::now();
+    ASSERT_EQ(line.readFrame(buffer.data(), size, 500, true, control), FrameStatus::Frame);
+    EXPECT_EQ(size, frame.size());
+    EXPECT_GE(Clock::now() - readStart, std::chrono::milliseconds(59));
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "cli/terminal_window.h"
 #include "cli_test_helpers.h"
+#include "support/pty_pair.h"
 
 namespace vx20::cli {
 namespace {
@@ -187,6 +190,29 @@ TEST(TerminalWindow, TerminalProgressIsRedrawnInPlace) {
 }
 
 // A line that wraps can no longer be redrawn with a carriage return.
+// A terminal that stops reading (Ctrl-S, a stalled session) must not hold up the transfer:
+// the progress redraws that it cannot take now are skipped, and it catches up later.
+TEST(TerminalWindow, ProgressNeverWaitsForATerminalThatStoppedReading) {
+    vx20::test::PtyPair pty;  // nobody reads its master until the end
+    std::FILE* terminal = std::fopen(pty.slavePath().c_str(), "w");
+    ASSERT_NE(terminal, nullptr);
+    CapturedFile err;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        TerminalWindow window(terminal, err.get(), true);
+        window.setBarRange(ControlId::UrtBar, 0, 200000);
+        for (int i = 0; i < 200000; ++i) {  // about 14 MB of redraws: far more than a pty holds
+            window.stepBar(ControlId::UrtBar, 1);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        const auto drawn = pty.readMaster(4096, 1000);
+        EXPECT_NE(std::string(drawn.begin(), drawn.end()).find("URT file"), std::string::npos);
+        while (!pty.readMaster(4096, 100).empty()) {  // let the window's last line out
+        }
+    }
+    std::fclose(terminal);
+}
+
 TEST(TerminalWindow, TerminalProgressFitsEightyColumns) {
     CapturedFile out;
     CapturedFile err;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
+#include "link/posix/posix_files.h"
 #include "support/temp_dir.h"
 
 namespace vx20 {
@@ -107,20 +109,33 @@ TEST(LoadSettings, PathFixedAtLoadEvenWhenGivenRelative) {
     EXPECT_EQ(second.read("config.ini").find("Port"), std::string::npos);
 }
 
+// With the whole-file reader the command line sets, PacketLength is parsed again only when
+// config.ini's bytes changed: every change must still be seen, one of the same size too.
 TEST(Settings, ReadsAndWritesGoToTheFileAtEachCall) {
-    TempDir dir;
-    dir.write("config.ini", "[OPTIONS]\nLastDir=/x/\n");
-    Settings settings;
-    ASSERT_EQ(settings.loadSettings(dir.path().string()), 0);
-    EXPECT_EQ(settings.readText("PacketLength", "Err", 4), "Err");
-    EXPECT_EQ(settings.packetLength(), 0u);
+    for (const Settings::WholeFileReader reader : {Settings::WholeFileReader{}, &readWholeFile}) {
+        SCOPED_TRACE(reader == nullptr ? "parsed at each call" : "parsed when changed");
+        TempDir dir;
+        dir.write("config.ini", "[OPTIONS]\nLastDir=/x/\n");
+        Settings settings;
+        settings.wholeFileReader = reader;
+        ASSERT_EQ(settings.loadSettings(dir.path().string()), 0);
+        EXPECT_EQ(settings.readText("PacketLength", "Err", 4), "Err");
+        EXPECT_EQ(settings.packetLength(), 0u);
 
-    settings.writeText("PacketLength", "2048");
-    EXPECT_EQ(settings.readText("PacketLength", "Err", 4), "2048");
-    EXPECT_EQ(settings.packetLength(), 2048u);
+        settings.writeText("PacketLength", "2048");
+        EXPECT_EQ(settings.readText("PacketLength", "Err", 4), "2048");
+        EXPECT_EQ(settings.packetLength(), 2048u);
+        EXPECT_EQ(settings.packetLength(), 2048u);
 
-    dir.write("config.ini", "[OPTIONS]\nLastDir=/x/\nPacketLength=512\n");  // by hand
-    EXPECT_EQ(settings.packetLength(), 512u);
+        dir.write("config.ini", "[OPTIONS]\nLastDir=/x/\nPacketLength=512\n");  // by hand
+        EXPECT_EQ(settings.packetLength(), 512u);
+        dir.write("config.ini", "[OPTIONS]\nLastDir=/x/\nPacketLength=256\n");  // same size
+        EXPECT_EQ(settings.packetLength(), 256u);
+        std::filesystem::remove(dir.file("config.ini"));
+        EXPECT_EQ(settings.packetLength(), 0u);
+        dir.write("config.ini", "[OPTIONS]\nLastDir=/x/\nPacketLength=256\n");
+        EXPECT_EQ(settings.packetLength(), 256u);
+    }
 }
 
 TEST(Settings, PacketLengthOverrideAndNegativeValue) {

@@ -1,0 +1,122 @@
+// vx20-bench: measures vx20 against the serial line's own limit and writes the figures to
+// bench-results.csv in the working directory. See bench_runs.h for the runs.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_runs.h"
+
+namespace {
+
+using vx20::bench::RunRow;
+
+constexpr const char* resultsFile = "bench-results.csv";
+constexpr const char* csvHeader =
+    "run,direction,elapsed_s,wire_s,ratio,cpu_pct,turnaround_median_us,turnaround_p99_us,"
+    "allocations";
+
+std::string figure(const std::optional<double>& value, int decimals) {
+    if (!value) {
+        return "";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, *value);
+    return text;
+}
+
+std::string csvLine(const RunRow& row) {
+    return row.run + "," + row.direction + "," + figure(row.elapsedSeconds, 3) + "," +
+           figure(row.wireSeconds, 3) + "," + figure(row.ratio, 4) + "," +
+           figure(row.cpuPercent, 2) + "," + figure(row.turnaroundMedianUs, 1) + "," +
+           figure(row.turnaroundP99Us, 1) + "," +
+           (row.allocations ? std::to_string(*row.allocations) : std::string());
+}
+
+void printTable(const std::vector<RunRow>& rows) {
+    std::printf("%-8s %-9s %7s %9s %9s %7s %8s %11s %10s %9s %7s\n", "run", "direction", "packets",
+                "elapsed_s", "wire_s", "ratio", "cpu_pct", "turn_med_us", "turn_p99_us",
+                "pkts_per_s", "allocs");
+    for (const RunRow& row : rows) {
+        std::printf("%-8s %-9s %7zu %9s %9s %7s %8s %11s %10s %9s %7s%s\n", row.run.c_str(),
+                    row.direction.c_str(), row.dataPackets, figure(row.elapsedSeconds, 3).c_str(),
+                    figure(row.wireSeconds, 3).c_str(), figure(row.ratio, 4).c_str(),
+                    figure(row.cpuPercent, 2).c_str(), figure(row.turnaroundMedianUs, 1).c_str(),
+                    figure(row.turnaroundP99Us, 1).c_str(), figure(row.packetsPerSecond, 0).c_str(),
+                    row.allocations ? std::to_string(*row.allocations).c_str() : "",
+                    row.completed ? "" : "  NOT COMPLETED");
+    }
+}
+
+}  // namespace
+
+// Arguments name the runs to make (paced-download, paced-upload, unpaced-download,
+// unpaced-upload); none: all of them.
+int main(int argc, char** argv) {
+    const std::vector<std::string> chosen(argv + 1, argv + argc);
+    std::string pattern = (std::filesystem::temp_directory_path() / "vx20-bench.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("vx20-bench: cannot make a work directory");
+        return 1;
+    }
+    const std::string workDir = pattern;
+    // Every run starts in the work directory. PacketLength in its config.ini makes the
+    // download read it again at every partition, as the desktop program does.
+    if (std::FILE* config = std::fopen((workDir + "/config.ini").c_str(), "w")) {
+        std::fputs("[OPTIONS]\nPacketLength=2048\n", config);
+        std::fclose(config);
+    }
+    std::printf(
+        "vx20-bench: paced runs at 115200 baud through the emulated box, then unpaced "
+        "runs in process (about a minute)\n");
+    std::fflush(stdout);
+    struct Run {
+        const char* name;
+        RunRow (*run)(const std::string&);
+    };
+    const Run runs[] = {
+        {"paced-download", vx20::bench::pacedDownload},
+        {"paced-upload", vx20::bench::pacedUpload},
+        {"unpaced-download", vx20::bench::unpacedDownload},
+        {"unpaced-upload", vx20::bench::unpacedUpload},
+    };
+    std::vector<RunRow> rows;
+    for (const Run& run : runs) {
+        if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), run.name) == chosen.end()) {
+            continue;
+        }
+        rows.push_back(run.run(workDir));
+        const RunRow& row = rows.back();
+        std::printf("  %s: %s\n", run.name,
+                    row.completed ? "completed" : ("FAILED: " + row.problem).c_str());
+        std::fflush(stdout);
+    }
+    printTable(rows);
+
+    std::FILE* csv = std::fopen(resultsFile, "w");
+    if (csv == nullptr) {
+        std::perror("vx20-bench: cannot write bench-results.csv");
+        return 1;
+    }
+    std::fprintf(csv, "%s\n", csvHeader);
+    for (const RunRow& row : rows) {
+        std::fprintf(csv, "%s\n", csvLine(row).c_str());
+    }
+    std::fclose(csv);
+    std::printf("written to %s\n", resultsFile);
+
+    bool allCompleted = true;
+    for (const RunRow& row : rows) {
+        allCompleted = allCompleted && row.completed;
+    }
+    if (!allCompleted) {
+        std::printf("work directory kept for its logs: %s\n", workDir.c_str());
+        return 1;
+    }
+    std::error_code error;
+    std::filesystem::remove_all(workDir, error);
+    return 0;
+}
