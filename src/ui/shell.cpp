@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include "link/posix/posix_files.h"
 #include "ui/about_dialog.h"
 #include "ui/dialog_tables.h"
 #include "ui/setup_dialog.h"
@@ -28,6 +29,8 @@ Shell::Shell(SerialLink& link, Priorities& priorities, std::string workingDirect
       workingDirectory_(std::move(workingDirectory)),
       mainDialog_(std::make_unique<MainDialog>()) {
     connect(mainDialog_.get(), &MainDialog::command, this, &Shell::runCommand);
+    // PacketLength is read again at every partition; this reader needs no allocation.
+    settings_.wholeFileReader = readWholeFile;
 }
 
 Shell::~Shell() = default;

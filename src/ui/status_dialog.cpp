@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "download/download.h"
+#include "link/posix/posix_files.h"
 #include "link/transfer_context.h"
 #include "ui/dialog_tables.h"
 #include "ui/progress_style.h"
@@ -90,10 +91,13 @@ void StatusDialog::onTransfer() {
         services_.attachIdlePump(this);
     }
     // Every outcome has been shown to the user by the transfer itself.
+    // Partition files on plain descriptors: the C library would allocate per file.
     if (kind_ == StatusKind::Receiving) {
-        runDownload(context, selectedPath_.c_str());
+        PosixOutputFile partitionFile;
+        runDownload(context, selectedPath_.c_str(), partitionFile);
     } else {
-        runUpload(context, selectedPath_.c_str());
+        PosixUploadFile uploadFile;
+        runUpload(context, selectedPath_.c_str(), uploadFile);
     }
     if (services_.attachIdlePump) {
         services_.attachIdlePump(nullptr);
