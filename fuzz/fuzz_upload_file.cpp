@@ -8,9 +8,11 @@
 // read, 5 ENQ then NAK, 6 NAK then ENQ, 7 the byte itself); the rest is the file.
 
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "cli/inspect.h"
 #include "fuzz_support.h"
 #include "link/packet_sender.h"
 #include "support/image_builder.h"
@@ -70,6 +72,29 @@ void checkWrites(const test::FakeSerialLink& link) {
     }
 }
 
+// What a box that asks for every packet receives from a file that `vx20 inspect` calls
+// sound: the file's frames from the header on, byte for byte, the last one padded to a
+// full packet with 0xFF.
+void checkSoundFileGoesOutWhole(const test::FakeSerialLink& link, const std::uint8_t* content,
+                                std::size_t size, std::size_t base) {
+    const Bytes& sent = link.written();
+    const std::size_t frames = size - base;
+    expect(sent.size() >= frames, "a sound file goes out whole");
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        expect(sent[i] == (i < frames ? content[base + i] : 0xFF),
+               "a sound file goes out byte for byte");
+    }
+}
+
+bool asksForEverything(const std::deque<std::uint8_t>& steps) {
+    for (std::uint8_t step : steps) {
+        if (step % 8 != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -112,6 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     expect(header.length + frameOverhead <= packetBufferSize, "the header fits a buffer");
 
+    const std::size_t base = urt ? 6 : 0;
+    std::optional<std::uint32_t> total;
+    if (urt) {
+        total = (std::uint32_t{content[2]} << 24) | (std::uint32_t{content[3]} << 16) |
+                (std::uint32_t{content[4]} << 8) | std::uint32_t{content[5]};
+    }
+    const bool sound = cli::inspectStream(content, fileSize, base, partition, total).sound();
+    const bool boxAsksForEverything = !steps.empty() && asksForEverything(steps);
+
     fuzz.link.readLimit = readsAllowed;
     if (!steps.empty()) {
         answer(fuzz.link, steps.front());
@@ -126,6 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const int result = sender.sendPartition(header.count, header.length, bar);
         expect(result == 0 || result == 1, "the sender answers 0 or 1");
+        if (sound && boxAsksForEverything) {
+            checkSoundFileGoesOutWhole(fuzz.link, content, fileSize, base);
+        }
     } catch (const std::runtime_error&) {
         // The box kept the PC waiting; the waits it used are bounded by the reads allowed.
         expect(fuzz.link.reads().size() >= readsAllowed, "only the read limit ends a run early");

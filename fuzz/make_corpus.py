@@ -85,6 +85,8 @@ def upload_file():
     t = "fuzz_upload_file"
     part = header(9, 1) + data_frame(1) + data_frame(2)
     write(t, "image-set-enq", bytes([0, 4, 1, 1, 1, 1]) + part)
+    eeprom = header(9, 1) + data_frame(1) + data_frame(2) + data_frame(3) + data_frame(4, 100)
+    write(t, "eeprom-sound", bytes([3 << 2, 2, 1, 1]) + eeprom)
     write(t, "image-set-nak", bytes([4 << 2, 6, 1, 1, 6, 1, 3, 0]) + part)
     urt = bytes([0, 0]) + (3).to_bytes(4, "big") + header(9, 5) + data_frame(3) + data_frame(4)
     write(t, "urt", bytes([1, 3, 1, 1, 1]) + urt)
