@@ -133,7 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!in.empty()) {
         answers.push_back(takeAnswer(in, answerLength));
     }
-    const std::size_t answerCount = answers.size();
+    // Every request is answered by one answer, or by bytes an earlier answer left on the
+    // line; each read takes at least one byte or ends the partition.
+    std::size_t answerBytes = 0;
+    for (const Answer& answer : answers) {
+        answerBytes += answer.bytes.size();
+    }
+    const std::size_t requestsPossible = answers.size() + answerBytes + 1;
 
     fuzz.settings.packetLengthOverride = packetLength;
     fuzz.link.setTimeouts(headerReadTimeoutMs, 0);
@@ -164,7 +170,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result == 1) {
         expect(fuzz.window.messages >= 1, "a failed partition tells why");
     }
-    // One request per answer at most, and one more that meets the silent line.
-    expect(fuzz.link.writes().size() <= answerCount + 1, "every request is answered or ends");
+    expect(fuzz.link.writes().size() <= requestsPossible, "a silent line ends the partition");
     return 0;
 }

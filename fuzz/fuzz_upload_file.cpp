@@ -64,11 +64,13 @@ const test::TempDir& scratch() {
     return dir;
 }
 
-void checkWrites(const test::FakeSerialLink& link) {
-    for (std::size_t i = 0; i < link.writes().size(); ++i) {
-        const std::size_t size = link.writes()[i].bytes.size();
-        expect(size <= packetBufferSize, "a frame sent fits a packet buffer");
-        expect(i == 0 || size == fullPacketSize, "every data packet goes out as 2069 bytes");
+// The header frame goes out first, and again wherever NAKs have stepped the sender back
+// to it; every other write is a full data packet.
+void checkWrites(const test::FakeSerialLink& link, std::size_t headerSize) {
+    for (const auto& write : link.writes()) {
+        const std::size_t size = write.bytes.size();
+        expect(size == headerSize || size == fullPacketSize,
+               "every frame goes out as the header or as a 2069-byte data packet");
     }
 }
 
@@ -167,6 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The box kept the PC waiting; the waits it used are bounded by the reads allowed.
         expect(fuzz.link.reads().size() >= readsAllowed, "only the read limit ends a run early");
     }
-    checkWrites(fuzz.link);
+    checkWrites(fuzz.link, header.length + frameOverhead);
     return 0;
 }
