@@ -1,11 +1,25 @@
 # Thin wrapper around CMake so that a newcomer needs only two commands:
 #   make demo    install what is missing, build, run the main job
-#   make check   install what is missing, build, run every test
+#   make check   install what is missing, build, run every test: plainly, under the
+#                address and undefined-behaviour sanitizers, and a short round of fuzzing
+# and some more:
 #   make run     build, then start the desktop program (vx20-gui)
+#   make fuzz    every fuzz target for FUZZ_SECONDS (default 300) each
+#   make bench   measure vx20 against the serial line's own limit
 BUILD ?= build
+ASAN_BUILD ?= $(BUILD)-asan
+FUZZ_BUILD ?= $(BUILD)-fuzz
 CMAKE_FLAGS ?=
+# The sanitizer build leaves the Qt GUI out: Qt's own allocations would drown the reports.
+ASAN_CMAKE_FLAGS ?= -DVX20_BUILD_GUI=OFF
+FUZZ_SECONDS ?= 300
+FUZZ_SHORT_SECONDS ?= 10
+# The sanitizers stop at the first report, with its stack; leaks count as failures.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build check demo run clean
+.PHONY: all deps configure build check check-plain check-asan check-fuzz-short fuzz \
+        fuzz-build demo run bench clean
 
 all: build
 
@@ -18,8 +32,27 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD)
 
-check: build
+check: check-plain check-asan check-fuzz-short
+
+check-plain: build
 	@ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j 2
+
+check-asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX20_WERROR=ON \
+		-DVX20_SANITIZE=ON $(ASAN_CMAKE_FLAGS) >/dev/null
+	@cmake --build $(ASAN_BUILD)
+	@$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure --timeout 600 -j 2
+
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_COMPILER=clang++ -DVX20_WERROR=OFF -DVX20_FUZZ=ON -DVX20_BUILD_GUI=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) --target fuzz-targets
+
+check-fuzz-short: fuzz-build
+	@$(SANITIZER_ENV) scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SHORT_SECONDS)
+
+fuzz: fuzz-build
+	@$(SANITIZER_ENV) scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 demo: build
 	@scripts/demo.sh $(BUILD)
@@ -28,10 +61,9 @@ run: build
 	@$(BUILD)/bin/vx20-gui
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
 
 # Measures vx20 against the serial line's own limit; writes bench-results.csv here.
-.PHONY: bench
 bench: configure
 	@cmake --build $(BUILD) --target vx20-bench vx20
 	@$(BUILD)/bin/vx20-bench

@@ -153,6 +153,16 @@ std::string_view lineEnding(std::string_view text) {
     return "\n";
 }
 
+// What ends the text's last line before a line is added after it: nothing when it ends
+// with "\n" (or there is no text); "\n" when it ends with a CR alone, which the reader
+// already takes as the line's ending; else the file's line ending.
+std::string_view lastLineCompletion(std::string_view text, std::string_view eol) {
+    if (text.empty() || text.back() == '\n') {
+        return {};
+    }
+    return text.back() == '\r' ? std::string_view("\n") : eol;
+}
+
 std::optional<std::string> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -226,17 +236,15 @@ std::string withValue(std::string_view text, std::string_view section, std::stri
     if (place.insertAfter != nullptr) {
         const Line& after = *place.insertAfter;
         result.append(text.substr(0, after.end));
-        if (after.end == after.contentEnd) {  // the file's last line, without an ending
-            result.append(eol);
+        if (after.end == text.size()) {  // the file's last line, perhaps without an ending
+            result.append(lastLineCompletion(text, eol));
         }
         result.append(keyLine).append(eol);
         result.append(text.substr(after.end));
         return result;
     }
     result.append(text);
-    if (!text.empty() && text.back() != '\n') {
-        result.append(eol);
-    }
+    result.append(lastLineCompletion(text, eol));
     result.append("[").append(trim(section)).append("]").append(eol);
     result.append(keyLine).append(eol);
     return result;

@@ -62,9 +62,12 @@ TEST(Frame, SumFieldIsBigEndian) {
 
 std::vector<std::uint8_t> header(std::uint8_t offsetByte, std::uint8_t countByte,
                                  std::size_t size = 300) {
+    // A header cut shorter than its fields holds only the fields that fit.
     std::vector<std::uint8_t> h(size, 0);
     h[0] = STX;
-    h[12] = offsetByte;
+    if (12u < size) {
+        h[12] = offsetByte;
+    }
     if (offsetByte + 35u < size) {
         h[offsetByte + 35u] = countByte;
     }

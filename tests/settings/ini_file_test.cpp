@@ -131,6 +131,11 @@ TEST(IniWrite, ChangesOnlyTheKeyLine) {
          "[OPTIONS]\nLastDir=/tmp/\nPort=COM2\n"},
         {"add section at the end", "; only a comment\n[OTHER]\nX=1", "Port", "COM2",
          "; only a comment\n[OTHER]\nX=1\n[OPTIONS]\nPort=COM2\n"},
+        // A file cut between the CR and the LF of its last line: the CR ends the line.
+        {"add key after a last line ending in CR alone", "[OPTIONS]\r\nLastDir=/tmp/\r",
+         "Port", "COM2", "[OPTIONS]\r\nLastDir=/tmp/\r\nPort=COM2\r\n"},
+        {"add section after a last line ending in CR alone", "[OTHER]\r\nX=1\r", "Port",
+         "COM2", "[OTHER]\r\nX=1\r\n[OPTIONS]\r\nPort=COM2\r\n"},
         {"key before any section is not the section's", "Port=COM1\n", "Port", "COM2",
          "Port=COM1\n[OPTIONS]\nPort=COM2\n"},
         {"value with blanks at its ends quoted", "[OPTIONS]\nLastDir=/x/\n", "LastDir", " /a b/ ",
