@@ -33,11 +33,11 @@ constexpr int boxFinishLimitMs = 10000;  // the box ends soon after the PC; neve
 constexpr int boxStartLimitMs = 20000;   // the box's wait for the PC's first byte
 
 box::BoxImage makeImage(const std::array<std::uint8_t, partitionCount>& counts) {
-    box::ImageSpec spec;
-    spec.counts = counts;
-    spec.seed = imageSeed;
+    box::ImageRecipe recipe;
+    recipe.counts = counts;
+    recipe.seed = imageSeed;
     std::string error;
-    return *box::generateImage(spec, error);
+    return *box::generateImage(recipe, error);
 }
 
 std::size_t dataPacketsOf(const box::BoxImage& image) {

@@ -34,13 +34,13 @@ class Generator {
     std::uint64_t state_;
 };
 
-Bytes headerFrame(Generator& gen, std::size_t partitionIndex, const ImageSpec& spec) {
-    const std::size_t countAt = spec.offsetByte + kCountByteBase;  // frame offset
+Bytes headerFrame(Generator& gen, std::size_t partitionIndex, const ImageRecipe& recipe) {
+    const std::size_t countAt = recipe.offsetByte + kCountByteBase;  // frame offset
     const std::size_t dataLength = std::max(kHeaderMinData, countAt - 4 + 1);
     Bytes data;
     gen.fill(data, dataLength);
-    data[kHeaderOffsetByteAt - 4] = spec.offsetByte;
-    data[countAt - 4] = spec.counts[partitionIndex];
+    data[kHeaderOffsetByteAt - 4] = recipe.offsetByte;
+    data[countAt - 4] = recipe.counts[partitionIndex];
     Bytes frame;
     appendFrame(frame, static_cast<std::uint8_t>(partitionIndex + 1), 0, data.data(), data.size());
     return frame;
@@ -57,22 +57,23 @@ Bytes ImagePartition::joined(std::size_t dataFrames) const {
     return out;
 }
 
-std::optional<BoxImage> generateImage(const ImageSpec& spec, std::string& error) {
-    const std::size_t fullLength = spec.packetLength + kPacketTrailer;
-    if (fullLength > kMaxDataLength || spec.shortLastLength > kMaxDataLength) {
+std::optional<BoxImage> generateImage(const ImageRecipe& recipe, std::string& error) {
+    const std::size_t fullLength = recipe.packetLength + kPacketTrailer;
+    if (fullLength > kMaxDataLength || recipe.shortLastLength > kMaxDataLength) {
         error = "packet length too large for a 12-bit length field";
         return std::nullopt;
     }
     BoxImage image;
     Bytes data;
     for (std::size_t p = 0; p < partitionTable.size(); ++p) {
-        Generator gen(spec.seed * 1000003ULL + p);
+        Generator gen(recipe.seed * 1000003ULL + p);
         auto& frames = image.partitions[p].frames;
-        frames.push_back(headerFrame(gen, p, spec));
-        const int count = announcedPackets(partitionTable[p].partition, spec.counts[p]);
+        frames.push_back(headerFrame(gen, p, recipe));
+        const int count = announcedPackets(partitionTable[p].partition, recipe.counts[p]);
         for (int i = 1; i <= count; ++i) {
             const bool last = i == count;
-            gen.fill(data, last && spec.shortLastLength > 0 ? spec.shortLastLength : fullLength);
+            gen.fill(data,
+                     last && recipe.shortLastLength > 0 ? recipe.shortLastLength : fullLength);
             // The free bits (byte 1, high nibble of byte 2) vary too: the PC must carry them.
             const auto byte1 = gen.byte();
             const auto nibble = static_cast<std::uint8_t>(gen.byte() & 0x0F);

@@ -36,7 +36,7 @@ struct BoxImage {
 
 // What to generate. Each partition gets `counts[p]` in its header's count byte and as many
 // data packets as that byte announces (16 per unit; an Eeprom Database count of 1 means 4).
-struct ImageSpec {
+struct ImageRecipe {
     std::array<std::uint8_t, partitionCount> counts{1, 1, 1, 1, 1};
     std::size_t packetLength = 2048;  // data field of a full packet is packetLength + 12
     std::uint32_t seed = 1;
@@ -46,9 +46,9 @@ struct ImageSpec {
 
 inline constexpr std::size_t kPacketTrailer = 12;  // data field = packetLength + 12
 
-// The same spec always gives the same bytes. Returns nothing (with `error`) when the
+// The same recipe always gives the same bytes. Returns nothing (with `error`) when the
 // lengths do not fit a 12-bit length field.
-std::optional<BoxImage> generateImage(const ImageSpec& spec, std::string& error);
+std::optional<BoxImage> generateImage(const ImageRecipe& recipe, std::string& error);
 
 // The stem + "ur1".."ur5" naming of an image set: the path without its last three characters.
 std::string imagePartitionPath(const std::string& indexPath, Partition partition);

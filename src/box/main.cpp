@@ -88,17 +88,17 @@ int main(int argc, char** argv) {
     send->add_option("--counts", counts, "count bytes of the five headers (16 packets each)")
         ->check(parsedBy(parseCounts, "five counts 0..255"))
         ->type_name("K1,K2,K3,K4,K5");
-    send->add_option("--packet-length", options.spec.packetLength,
+    send->add_option("--packet-length", options.recipe.packetLength,
                      "PacketLength: full data packets carry this + 12 bytes")
         ->capture_default_str();
-    send->add_option("--seed", options.spec.seed, "seed of the generated content")
+    send->add_option("--seed", options.recipe.seed, "seed of the generated content")
         ->capture_default_str();
-    int offsetByte = options.spec.offsetByte;
+    int offsetByte = options.recipe.offsetByte;
     send->add_option("--offset-byte", offsetByte,
                      "header byte 12; the count byte lies at offset this + 35")
         ->check(CLI::Range(0, 255))
         ->capture_default_str();
-    send->add_option("--short-last", options.spec.shortLastLength,
+    send->add_option("--short-last", options.recipe.shortLastLength,
                      "data length of each partition's last packet (0: full)");
     send->add_option("--noise", options.sender.faults.noiseBeforeHeader,
                      "bytes of line noise before every header");
@@ -138,9 +138,9 @@ int main(int argc, char** argv) {
     generate->add_option("--counts", counts, "count bytes of the five headers (16 packets each)")
         ->check(parsedBy(parseCounts, "five counts 0..255"))
         ->type_name("K1,K2,K3,K4,K5");
-    generate->add_option("--seed", options.spec.seed, "seed of the generated content")
+    generate->add_option("--seed", options.recipe.seed, "seed of the generated content")
         ->capture_default_str();
-    generate->add_option("--short-last", options.spec.shortLastLength,
+    generate->add_option("--short-last", options.recipe.shortLastLength,
                          "data length of each partition's last packet (0: full)");
     std::string urtPartition;
     generate->add_option("--urt", urtPartition, "also write this partition as NAME.urt")
@@ -162,11 +162,11 @@ int main(int argc, char** argv) {
         options.receiver.callTimeoutMs = 0;
     }
     options.receiver.peerTimeoutMs = options.sender.peerTimeoutMs;
-    options.spec.offsetByte = static_cast<std::uint8_t>(offsetByte);
+    options.recipe.offsetByte = static_cast<std::uint8_t>(offsetByte);
     options.sender.line.paceBaud = pace;
     options.receiver.line.paceBaud = pace;
     if (!counts.empty()) {
-        options.spec.counts = *parseCounts(counts);
+        options.recipe.counts = *parseCounts(counts);
     }
     if (!partitions.empty()) {
         options.receiver.partitions = *parsePartitionList(partitions);

@@ -83,7 +83,7 @@ void reportReceive(const ToolOptions& options, const ReceiveRecord& record) {
 
 int generateFiles(const ToolOptions& options) {
     std::string error;
-    const auto image = generateImage(options.spec, error);
+    const auto image = generateImage(options.recipe, error);
     std::error_code ec;
     std::filesystem::create_directories(options.outDir, ec);
     const std::string stem = (std::filesystem::path(options.outDir) / options.outName).string();
@@ -111,7 +111,7 @@ int runTool(ToolOptions options, const std::atomic<bool>& stop) {
     std::optional<BoxImage> image;
     if (sending) {
         std::string error;
-        image = options.imagePath.empty() ? generateImage(options.spec, error)
+        image = options.imagePath.empty() ? generateImage(options.recipe, error)
                                           : loadImageSet(options.imagePath, error);
         if (!image) {
             say("vx20-box: " + error);

@@ -27,7 +27,7 @@ struct ToolOptions {
     bool serve = false;    // play the box again after each transfer
     // send
     std::string imagePath;  // an image set's index file to hand out; empty: generate
-    ImageSpec spec;
+    ImageRecipe recipe;
     SenderConfig sender;
     // receive
     std::string outDir;

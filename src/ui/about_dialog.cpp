@@ -13,7 +13,7 @@ const char* const aboutText =
     "between the receiver and this computer.\n"
     "Written by the vx20 developers.";
 
-AboutDialog::AboutDialog() : ResourceDialog(aboutDialogSpec) {
+AboutDialog::AboutDialog() : ResourceDialog(aboutDialogTable) {
     controlAs<QLabel>(dialogId::aboutText)->setText(QString::fromUtf8(aboutText));
     auto* ok = controlAs<QPushButton>(dialogId::aboutOk);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -9,7 +9,7 @@ using K = ControlKind;
 constexpr bool shown = true;
 constexpr bool hidden = false;
 
-constexpr ControlSpec mainControls[] = {
+constexpr ControlRow mainControls[] = {
     {1000, K::PushButton, "&Exit", 129, 74, 50, 14, shown},
     {1002, K::PushButton, "&PC to box", 24, 43, 52, 16, shown},
     {1003, K::PushButton, "&Box to PC", 108, 43, 52, 16, shown},
@@ -23,13 +23,13 @@ constexpr ControlSpec mainControls[] = {
     {noId, K::GroupBox, "Upload", 6, 6, 84, 62, shown},
 };
 
-constexpr ControlSpec aboutControls[] = {
+constexpr ControlRow aboutControls[] = {
     {1016, K::DefaultButton, "OK", 128, 91, 50, 14, shown},
     {noId, K::Text, "Version " VX20_VERSION, 7, 96, 75, 8, shown},
     {1029, K::CentredText, "", 17, 15, 153, 68, shown},
 };
 
-constexpr ControlSpec setupControls[] = {
+constexpr ControlRow setupControls[] = {
     {1009, K::DefaultButton, "OK", 92, 98, 50, 14, shown},
     {1010, K::PushButton, "Cancel", 150, 98, 50, 14, shown},
     {noId, K::Text, "Packet Length:", 9, 23, 50, 9, shown},
@@ -39,7 +39,7 @@ constexpr ControlSpec setupControls[] = {
     {1023, K::ComboBox, "", 61, 41, 112, 47, shown},
 };
 
-constexpr ControlSpec receivingControls[] = {
+constexpr ControlRow receivingControls[] = {
     {1005, K::PushButton, "&Transfer", 86, 121, 53, 14, shown},
     {1004, K::PushButton, "&Cancel", 86, 141, 53, 14, shown},
     {1003, K::ReadOnlyEdit, "", 27, 16, 189, 14, shown},
@@ -55,7 +55,7 @@ constexpr ControlSpec receivingControls[] = {
     {1016, K::ReadOnlyEdit, "", 8, 66, 72, 12, shown},
 };
 
-constexpr ControlSpec sendingSetControls[] = {
+constexpr ControlRow sendingSetControls[] = {
     {1005, K::PushButton, "&Transfer", 86, 108, 53, 14, shown},
     {1004, K::PushButton, "&Cancel", 86, 127, 53, 14, shown},
     {1003, K::ReadOnlyEdit, "", 27, 16, 183, 12, hidden},
@@ -77,7 +77,7 @@ constexpr ControlSpec sendingSetControls[] = {
     {1016, K::ReadOnlyEdit, "", 7, 66, 72, 12, hidden},
 };
 
-constexpr ControlSpec sendingUrtControls[] = {
+constexpr ControlRow sendingUrtControls[] = {
     {1005, K::DefaultButton, "Transfer", 16, 68, 50, 14, shown},
     {1004, K::PushButton, "Cancel", 119, 68, 50, 14, shown},
     {1026, K::ProgressBar, "", 33, 36, 117, 11, hidden},
@@ -87,15 +87,15 @@ constexpr ControlSpec sendingUrtControls[] = {
 
 }  // namespace
 
-const DialogSpec mainDialogSpec{103, "VX20 Box Image Uploader/Downloader", 186,
-                                95,  DialogFrame::CloseAndMinimise,        mainControls};
-const DialogSpec aboutDialogSpec{112, "About", 186, 122, DialogFrame::NoTitleBar, aboutControls};
-const DialogSpec setupDialogSpec{114, "Setup", 207, 119, DialogFrame::CloseBox, setupControls};
-const DialogSpec receivingDialogSpec{104, "Receiving Status",    223,
-                                     162, DialogFrame::CloseBox, receivingControls};
-const DialogSpec sendingSetSpec{115, "Sending Status",      223,
-                                148, DialogFrame::CloseBox, sendingSetControls};
-const DialogSpec sendingUrtSpec{131, "Sending status",      187,
-                                95,  DialogFrame::CloseBox, sendingUrtControls};
+const DialogTable mainDialogTable{103, "VX20 Box Image Uploader/Downloader", 186,
+                                  95,  DialogFrame::CloseAndMinimise,        mainControls};
+const DialogTable aboutDialogTable{112, "About", 186, 122, DialogFrame::NoTitleBar, aboutControls};
+const DialogTable setupDialogTable{114, "Setup", 207, 119, DialogFrame::CloseBox, setupControls};
+const DialogTable receivingDialogTable{104, "Receiving Status",    223,
+                                       162, DialogFrame::CloseBox, receivingControls};
+const DialogTable sendingSetTable{115, "Sending Status",      223,
+                                  148, DialogFrame::CloseBox, sendingSetControls};
+const DialogTable sendingUrtTable{131, "Sending status",      187,
+                                  95,  DialogFrame::CloseBox, sendingUrtControls};
 
 }  // namespace vx20::ui

@@ -1,16 +1,16 @@
 #pragma once
 // The layouts of every dialog of the program, one table each.
 
-#include "ui/dialog_spec.h"
+#include "ui/dialog_layout.h"
 
 namespace vx20::ui {
 
-extern const DialogSpec mainDialogSpec;       // 103, "VX20 Box Image Uploader/Downloader"
-extern const DialogSpec aboutDialogSpec;      // 112
-extern const DialogSpec setupDialogSpec;      // 114, "Setup"
-extern const DialogSpec receivingDialogSpec;  // 104, "Receiving Status"
-extern const DialogSpec sendingSetSpec;       // 115, "Sending Status" (image set)
-extern const DialogSpec sendingUrtSpec;       // 131, "Sending status" (.urt file)
+extern const DialogTable mainDialogTable;       // 103, "VX20 Box Image Uploader/Downloader"
+extern const DialogTable aboutDialogTable;      // 112
+extern const DialogTable setupDialogTable;      // 114, "Setup"
+extern const DialogTable receivingDialogTable;  // 104, "Receiving Status"
+extern const DialogTable sendingSetTable;       // 115, "Sending Status" (image set)
+extern const DialogTable sendingUrtTable;       // 131, "Sending status" (.urt file)
 
 // Ids of the controls the dialogs' own code addresses.
 namespace dialogId {

@@ -43,7 +43,7 @@ bool isWayOut(int id) {
 }  // namespace
 
 MainDialog::MainDialog()
-    : ResourceDialog(mainDialogSpec),
+    : ResourceDialog(mainDialogTable),
       menuBar_(new QMenuBar(this)),
       statusBar_(new QStatusBar(this)) {
     setWindowIcon(QIcon(icon::desktopPc));

@@ -38,16 +38,16 @@ Qt::WindowFlags flagsFor(DialogFrame frame) {
     return titled;
 }
 
-QWidget* createControl(const ControlSpec& spec, const QRect& rect, QWidget* parent) {
-    const QString text = QString::fromUtf8(spec.text);
-    switch (spec.kind) {
+QWidget* createControl(const ControlRow& control, const QRect& rect, QWidget* parent) {
+    const QString text = QString::fromUtf8(control.text);
+    switch (control.kind) {
         case ControlKind::PushButton:
         case ControlKind::DefaultButton: {
             auto* button = new QPushButton(text, parent);
             // Enter is decided by the dialog (keyPressEvent), never by a button taking
             // the default role when it gets the focus.
             button->setAutoDefault(false);
-            button->setDefault(spec.kind == ControlKind::DefaultButton);
+            button->setDefault(control.kind == ControlKind::DefaultButton);
             return button;
         }
         case ControlKind::Icon: {
@@ -64,16 +64,17 @@ QWidget* createControl(const ControlSpec& spec, const QRect& rect, QWidget* pare
         case ControlKind::CentredText: {
             auto* label = new QLabel(text, parent);
             label->setWordWrap(true);
-            label->setAlignment(spec.kind == ControlKind::Text ? Qt::AlignLeft | Qt::AlignTop
-                                                               : Qt::AlignHCenter | Qt::AlignTop);
+            label->setAlignment(control.kind == ControlKind::Text
+                                    ? Qt::AlignLeft | Qt::AlignTop
+                                    : Qt::AlignHCenter | Qt::AlignTop);
             return label;
         }
         case ControlKind::Edit:
         case ControlKind::ReadOnlyEdit:
         case ControlKind::CentredReadOnlyEdit: {
             auto* edit = new QLineEdit(text, parent);
-            edit->setReadOnly(spec.kind != ControlKind::Edit);
-            if (spec.kind == ControlKind::CentredReadOnlyEdit) {
+            edit->setReadOnly(control.kind != ControlKind::Edit);
+            if (control.kind == ControlKind::CentredReadOnlyEdit) {
                 edit->setAlignment(Qt::AlignCenter);
             }
             return edit;
@@ -93,7 +94,7 @@ QWidget* createControl(const ControlSpec& spec, const QRect& rect, QWidget* pare
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
             combo->setMaxVisibleItems(
-                std::max(1, (spec.height - comboFieldUnits) / comboItemUnits));
+                std::max(1, (control.height - comboFieldUnits) / comboItemUnits));
             return combo;
         }
     }
@@ -102,11 +103,11 @@ QWidget* createControl(const ControlSpec& spec, const QRect& rect, QWidget* pare
 
 }  // namespace
 
-ResourceDialog::ResourceDialog(const DialogSpec& spec, QWidget* parent)
-    : QDialog(parent, flagsFor(spec.frame)), client_(new QFrame(this)) {
+ResourceDialog::ResourceDialog(const DialogTable& table, QWidget* parent)
+    : QDialog(parent, flagsFor(table.frame)), client_(new QFrame(this)) {
     loadIconResources();
-    setObjectName(QString::number(spec.resourceId));
-    setWindowTitle(QString::fromUtf8(spec.title));
+    setObjectName(QString::number(table.resourceId));
+    setWindowTitle(QString::fromUtf8(table.title));
     setFont(dialogFont());
     const DialogUnits units(font());
 
@@ -115,13 +116,13 @@ ResourceDialog::ResourceDialog(const DialogSpec& spec, QWidget* parent)
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(client_);
-    client_->setFixedSize(units.toPixelsX(spec.width), units.toPixelsY(spec.height));
-    if (spec.frame == DialogFrame::NoTitleBar) {
+    client_->setFixedSize(units.toPixelsX(table.width), units.toPixelsY(table.height));
+    if (table.frame == DialogFrame::NoTitleBar) {
         client_->setFrameStyle(QFrame::Panel | QFrame::Raised);
         client_->setLineWidth(aboutFrameWidth);
     }
 
-    for (const ControlSpec& row : spec.controls) {
+    for (const ControlRow& row : table.controls) {
         QRect rect = units.toPixels(row.x, row.y, row.width, row.height);
         if (row.kind == ControlKind::ComboBox) {
             rect.setHeight(units.toPixelsY(comboFieldUnits));

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <map>
 
-#include "ui/dialog_spec.h"
+#include "ui/dialog_layout.h"
 
 class QFrame;
 
@@ -17,7 +17,7 @@ namespace vx20::ui {
 class ResourceDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit ResourceDialog(const DialogSpec& spec, QWidget* parent = nullptr);
+    explicit ResourceDialog(const DialogTable& table, QWidget* parent = nullptr);
 
     // The control with this id, or null.
     QWidget* control(int id) const;

@@ -36,7 +36,7 @@ int entryForPort(const std::string& port, const QComboBox& list) {
 SetupDialog::SetupDialog(Settings& settings) : SetupDialog(settings, findSerialDevices()) {}
 
 SetupDialog::SetupDialog(Settings& settings, const std::vector<std::string>& devices)
-    : ResourceDialog(setupDialogSpec), settings_(settings) {
+    : ResourceDialog(setupDialogTable), settings_(settings) {
     auto* ports = controlAs<QComboBox>(dialogId::portCombo);
     for (int number = 1; number <= comPortCount; ++number) {
         ports->addItem(QStringLiteral("COM%1").arg(number));

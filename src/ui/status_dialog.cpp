@@ -21,16 +21,16 @@
 namespace vx20::ui {
 namespace {
 
-const DialogSpec& specFor(StatusKind kind) {
+const DialogTable& specFor(StatusKind kind) {
     switch (kind) {
         case StatusKind::Receiving:
-            return receivingDialogSpec;
+            return receivingDialogTable;
         case StatusKind::SendingImageSet:
-            return sendingSetSpec;
+            return sendingSetTable;
         case StatusKind::SendingUrt:
-            return sendingUrtSpec;
+            return sendingUrtTable;
     }
-    return receivingDialogSpec;
+    return receivingDialogTable;
 }
 
 QMessageBox::Icon boxIcon(MessageIcon icon) {

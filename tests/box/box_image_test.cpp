@@ -12,9 +12,9 @@
 namespace vx20::box {
 namespace {
 
-BoxImage makeImage(ImageSpec spec) {
+BoxImage makeImage(ImageRecipe recipe) {
     std::string error;
-    auto image = generateImage(spec, error);
+    auto image = generateImage(recipe, error);
     EXPECT_TRUE(image) << error;
     return *image;
 }
@@ -28,13 +28,13 @@ std::vector<int> dataCounts(const BoxImage& image) {
 }
 
 TEST(BoxImage, GeneratedImageIsDeterministicAndAnnouncesItsCounts) {
-    ImageSpec spec;
-    spec.counts = {1, 0, 2, 1, 1};
-    spec.seed = 7;
-    const BoxImage a = makeImage(spec);
-    const BoxImage b = makeImage(spec);
-    spec.seed = 8;
-    const BoxImage c = makeImage(spec);
+    ImageRecipe recipe;
+    recipe.counts = {1, 0, 2, 1, 1};
+    recipe.seed = 7;
+    const BoxImage a = makeImage(recipe);
+    const BoxImage b = makeImage(recipe);
+    recipe.seed = 8;
+    const BoxImage c = makeImage(recipe);
     for (std::size_t p = 0; p < 5; ++p) {
         EXPECT_EQ(a.partitions[p].joined(), b.partitions[p].joined()) << p;
         EXPECT_NE(a.partitions[p].joined(), c.partitions[p].joined()) << p;
@@ -59,11 +59,11 @@ TEST(BoxImage, GeneratedImageIsDeterministicAndAnnouncesItsCounts) {
 }
 
 TEST(BoxImage, OffsetByteAndShortLastPacket) {
-    ImageSpec spec;
-    spec.counts = {1, 1, 1, 1, 1};
-    spec.offsetByte = 200;
-    spec.shortLastLength = 91;
-    const BoxImage image = makeImage(spec);
+    ImageRecipe recipe;
+    recipe.counts = {1, 1, 1, 1, 1};
+    recipe.offsetByte = 200;
+    recipe.shortLastLength = 91;
+    const BoxImage image = makeImage(recipe);
     const Bytes& header = image.partitions[0].frames[0];
     EXPECT_EQ(header[12], 200);
     EXPECT_EQ(header[235], 1);
@@ -71,9 +71,9 @@ TEST(BoxImage, OffsetByteAndShortLastPacket) {
     EXPECT_EQ(last.size(), 100u);
     EXPECT_EQ(last.back(), ETX);
 
-    spec.packetLength = 4090;
+    recipe.packetLength = 4090;
     std::string error;
-    EXPECT_FALSE(generateImage(spec, error));
+    EXPECT_FALSE(generateImage(recipe, error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -82,10 +82,10 @@ TEST(BoxImage, ImageSetRoundTripAndBrokenFiles) {
     char pattern[] = "/tmp/vx20_box_image_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path dir = pattern;
-    ImageSpec spec;
-    spec.counts = {1, 0, 1, 1, 0};
-    spec.shortLastLength = 40;
-    const BoxImage image = makeImage(spec);
+    ImageRecipe recipe;
+    recipe.counts = {1, 0, 1, 1, 0};
+    recipe.shortLastLength = 40;
+    const BoxImage image = makeImage(recipe);
     const std::string index = (dir / "set.dat").string();
     std::string error;
     ASSERT_TRUE(writeImageSet(image, index, error)) << error;

@@ -11,12 +11,12 @@ namespace vx20::box::test {
 namespace {
 
 BoxImage makeImage(std::array<std::uint8_t, 5> counts, std::size_t shortLast = 0) {
-    ImageSpec spec;
-    spec.counts = counts;
-    spec.seed = 3;
-    spec.shortLastLength = shortLast;
+    ImageRecipe recipe;
+    recipe.counts = counts;
+    recipe.seed = 3;
+    recipe.shortLastLength = shortLast;
     std::string error;
-    auto image = generateImage(spec, error);
+    auto image = generateImage(recipe, error);
     EXPECT_TRUE(image) << error;
     return *image;
 }

@@ -11,9 +11,9 @@
 namespace vx20::box::test {
 namespace {
 
-BoxImage makeImage(ImageSpec spec) {
+BoxImage makeImage(ImageRecipe recipe) {
     std::string error;
-    auto image = generateImage(spec, error);
+    auto image = generateImage(recipe, error);
     EXPECT_TRUE(image) << error;
     return *image;
 }
@@ -40,9 +40,9 @@ void runSender(SenderRun& run, const BoxImage& image, SenderConfig config) {
 }
 
 TEST(BoxSender, WholeDownloadHandsOutEveryFrameInOrder) {
-    ImageSpec spec;
-    spec.counts = {1, 0, 1, 1, 1};
-    const BoxImage image = makeImage(spec);
+    ImageRecipe recipe;
+    recipe.counts = {1, 0, 1, 1, 1};
+    const BoxImage image = makeImage(recipe);
     SenderRun run;
     run.pc.ignoredEtbs = 3;  // the PC's first ETB is consumed unanswered; a slow PC misses more
     runSender(run, image, {});
@@ -60,9 +60,9 @@ TEST(BoxSender, WholeDownloadHandsOutEveryFrameInOrder) {
 }
 
 TEST(BoxSender, BadSumIsRejectedAndTheSamePacketSentAgain) {
-    ImageSpec spec;
-    spec.counts = {0, 0, 1, 0, 0};
-    const BoxImage image = makeImage(spec);
+    ImageRecipe recipe;
+    recipe.counts = {0, 0, 1, 0, 0};
+    const BoxImage image = makeImage(recipe);
     SenderConfig config;
     config.faults.badSum = {2, 5};  // Resource, packet 5
     SenderRun run;
@@ -84,9 +84,9 @@ TEST(BoxSender, BadSumIsRejectedAndTheSamePacketSentAgain) {
 }
 
 TEST(BoxSender, FaultsShowOnTheLine) {
-    ImageSpec spec;
-    spec.counts = {0, 1, 0, 0, 1};
-    const BoxImage image = makeImage(spec);
+    ImageRecipe recipe;
+    recipe.counts = {0, 1, 0, 0, 1};
+    const BoxImage image = makeImage(recipe);
 
     {  // noise before every header's STX
         SenderConfig config;

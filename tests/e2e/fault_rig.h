@@ -36,12 +36,12 @@ inline constexpr std::uint32_t kRigPacketLength = 2048;       // full data packe
 
 // A generated image: `counts` are the count bytes of the five headers.
 inline box::BoxImage generatedImage(std::array<std::uint8_t, 5> counts, std::uint32_t seed) {
-    box::ImageSpec spec;
-    spec.counts = counts;
-    spec.packetLength = kRigPacketLength;
-    spec.seed = seed;
+    box::ImageRecipe recipe;
+    recipe.counts = counts;
+    recipe.packetLength = kRigPacketLength;
+    recipe.seed = seed;
     std::string error;
-    auto image = box::generateImage(spec, error);
+    auto image = box::generateImage(recipe, error);
     EXPECT_TRUE(image) << error;
     return image.value_or(box::BoxImage{});
 }

@@ -86,11 +86,11 @@ TEST_F(EndToEnd, ToolServesADownloadOnItsLinkNameAndRemovesIt) {
     EXPECT_EQ(tool.wait(10s), 0);
     EXPECT_FALSE(std::filesystem::exists(boxLink));
 
-    box::ImageSpec spec;
-    spec.counts = {0, 0, 0, 1, 0};
-    spec.seed = 5;
+    box::ImageRecipe recipe;
+    recipe.counts = {0, 0, 0, 1, 0};
+    recipe.seed = 5;
     std::string error;
-    const auto image = box::generateImage(spec, error);
+    const auto image = box::generateImage(recipe, error);
     ASSERT_TRUE(image) << error;
     for (const auto& info : partitionTable) {
         EXPECT_EQ(fileBytes(box::imagePartitionPath(index, info.partition)),

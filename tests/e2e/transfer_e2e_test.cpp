@@ -12,13 +12,13 @@ namespace {
 using box::BoxImage;
 
 BoxImage makeImage(std::array<std::uint8_t, 5> counts, std::size_t shortLast, std::uint32_t seed) {
-    box::ImageSpec spec;
-    spec.counts = counts;
-    spec.packetLength = kPacketLength;
-    spec.shortLastLength = shortLast;
-    spec.seed = seed;
+    box::ImageRecipe recipe;
+    recipe.counts = counts;
+    recipe.packetLength = kPacketLength;
+    recipe.shortLastLength = shortLast;
+    recipe.seed = seed;
     std::string error;
-    auto image = box::generateImage(spec, error);
+    auto image = box::generateImage(recipe, error);
     EXPECT_TRUE(image) << error;
     return *image;
 }

@@ -82,9 +82,9 @@ TEST(Frame, HeaderCountAndEepromRule) {
         std::int32_t announced;
     };
     const Case cases[] = {
-        {9, 3, Partition::FlashDatabase, 48},     {20, 3, Partition::Resource, 48},
-        {9, 1, Partition::FlashDatabase, 16},     {9, 1, Partition::EepromDatabase, 4},
-        {9, 2, Partition::EepromDatabase, 32},    {9, 0, Partition::ApplicationSoftware, 0},
+        {9, 3, Partition::FlashDatabase, 48},         {20, 3, Partition::Resource, 48},
+        {9, 1, Partition::FlashDatabase, 16},         {9, 1, Partition::EepromDatabase, 4},
+        {9, 2, Partition::EepromDatabase, 32},        {9, 0, Partition::ApplicationSoftware, 0},
         {255, 255, Partition::ChannelDatabase, 4080},
     };
     for (const auto& c : cases) {

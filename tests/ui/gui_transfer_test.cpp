@@ -38,12 +38,12 @@ constexpr int transferBoundMs = 60000;  // past this the test cancels the transf
 constexpr int longestReadMs = 15000;    // the longest single wait of a transfer
 
 box::BoxImage makeImage(std::array<std::uint8_t, 5> counts, std::uint32_t seed) {
-    box::ImageSpec spec;
-    spec.counts = counts;
-    spec.packetLength = packetLength;
-    spec.seed = seed;
+    box::ImageRecipe recipe;
+    recipe.counts = counts;
+    recipe.packetLength = packetLength;
+    recipe.seed = seed;
     std::string error;
-    auto image = box::generateImage(spec, error);
+    auto image = box::generateImage(recipe, error);
     if (!image) {
         qFatal("no image: %s", error.c_str());
     }

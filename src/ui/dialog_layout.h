@@ -25,7 +25,7 @@ enum class ControlKind {
     ComboBox,     // editable field with a drop-down list; height includes the list
 };
 
-struct ControlSpec {
+struct ControlRow {
     int id;  // becomes the widget's object name, e.g. "1005"; noId for none
     ControlKind kind;
     const char* text;
@@ -39,12 +39,12 @@ enum class DialogFrame {
     NoTitleBar,        // a plain modal frame (About)
 };
 
-struct DialogSpec {
+struct DialogTable {
     int resourceId;
     const char* title;
     int width, height;  // dialog units of the client area
     DialogFrame frame;
-    std::span<const ControlSpec> controls;
+    std::span<const ControlRow> controls;
 };
 
 }  // namespace vx20::ui
