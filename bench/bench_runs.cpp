@@ -11,9 +11,9 @@
 #include "allocation_counter.h"
 #include "box_session.h"
 #include "child_run.h"
-#include "cli/interruptible_link.h"
 #include "cli/transfer_command.h"
 #include "line_recorder.h"
+#include "link/interruptible_link.h"
 #include "link/posix/posix_priorities.h"
 
 namespace vx20::bench {
@@ -178,7 +178,7 @@ int runInProcess(cli::Invocation invocation, const std::string& workDir, RunRow&
     TransferState state;
     PosixSerialLink port;
     CountingLink counting(port);
-    cli::InterruptibleLink link(counting, state.cancelRequested);
+    InterruptibleLink link(counting, state.cancelRequested);
     PosixPriorities priorities;
     const long allocationsBefore = countedAllocations();
     const double cpuBefore = threadCpuSeconds();

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "cli/interruptible_link.h"
+#include "link/interruptible_link.h"
 #include "cli/serial_backend.h"
 #include "cli/signal_cancel.h"
 #include "cli/terminal_window.h"

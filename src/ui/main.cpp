@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QIcon>
 
+#include "link/interruptible_link.h"
 #include "link/posix/posix_priorities.h"
 #include "link/posix/posix_serial_link.h"
 #include "ui/icons.h"
@@ -21,11 +22,15 @@ int main(int argc, char** argv) {
     vx20::ui::loadIconResources();
     QApplication::setWindowIcon(QIcon(vx20::ui::icon::dish));
 
-    vx20::PosixSerialLink link;
+    vx20::PosixSerialLink port;
+    // Reads end early once Cancel (or the end of the program) is asked for, so a transfer
+    // waiting up to 15 s for the box stops at once; what is read and written is the same.
+    vx20::InterruptibleLink link(port);
     vx20::PosixPriorities priorities;
     vx20::ui::Shell shell(
         link, priorities, QFile::encodeName(QDir::currentPath()).toStdString(),
-        [&link](vx20::MessagePump* pump) { link.setIdlePump(pump, idlePumpSliceMs); });
+        [&port](vx20::MessagePump* pump) { port.setIdlePump(pump, idlePumpSliceMs); });
+    link.watch(shell.state().cancelRequested);
     if (const std::optional<int> finished = shell.start(QApplication::arguments())) {
         return *finished;
     }

@@ -6,11 +6,12 @@
 #include <chrono>
 #include <thread>
 
-#include "cli/interruptible_link.h"
-#include "cli_test_helpers.h"
+#include "link/frame.h"
+#include "link/interruptible_link.h"
 #include "support/fake_serial_link.h"
+#include "support/frame_builder.h"
 
-namespace vx20::cli {
+namespace vx20 {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -83,10 +84,10 @@ TEST(InterruptibleLink, PassesBytesAndFailuresThroughUnchanged) {
     vx20::test::FakeSerialLink fake;
     std::atomic<int> cancel{0};
     InterruptibleLink link(fake, cancel);
-    const test::Bytes frame = test::makeDataFrame(3);
+    const test::frames::Bytes frame = test::frames::dataPacket(3);
     fake.arrive(frame);
     link.setTimeouts(1000, 1000);
-    test::Bytes got(frame.size());
+    test::frames::Bytes got(frame.size());
     const ReadResult whole = link.readBlock(got.data(), got.size());
     EXPECT_EQ(whole.count, frame.size());
     EXPECT_EQ(got, frame);
@@ -106,4 +107,4 @@ TEST(InterruptibleLink, PassesBytesAndFailuresThroughUnchanged) {
 }
 
 }  // namespace
-}  // namespace vx20::cli
+}  // namespace vx20

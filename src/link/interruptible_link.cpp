@@ -1,17 +1,24 @@
-#include "cli/interruptible_link.h"
+#include "link/interruptible_link.h"
 
 #include <algorithm>
 #include <chrono>
 
-namespace vx20::cli {
+namespace vx20 {
 
 namespace {
 // Longest single wait: how late a cancel request may be seen inside a read.
 constexpr int sliceMs = 100;
 }  // namespace
 
+namespace {
+const std::atomic<int> neverCancelled{0};
+}  // namespace
+
 InterruptibleLink::InterruptibleLink(SerialLink& inner, const std::atomic<int>& cancelRequested)
-    : inner_(inner), cancelRequested_(cancelRequested) {}
+    : inner_(inner), cancelRequested_(&cancelRequested) {}
+
+InterruptibleLink::InterruptibleLink(SerialLink& inner)
+    : inner_(inner), cancelRequested_(&neverCancelled) {}
 
 OpenStatus InterruptibleLink::open(const std::string& portName, int baudRate) {
     appliedSliceMs_ = -1;
@@ -43,7 +50,7 @@ ReadResult InterruptibleLink::readBlock(std::uint8_t* buffer, std::size_t size) 
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(readTotalMs_);
     ReadResult result;
     while (result.count < size) {
-        if (cancelRequested_.load() != 0) {
+        if (cancelRequested_->load() != 0) {
             break;
         }
         int slice = sliceMs;
@@ -65,4 +72,4 @@ ReadResult InterruptibleLink::readBlock(std::uint8_t* buffer, std::size_t size) 
     return result;
 }
 
-}  // namespace vx20::cli
+}  // namespace vx20

@@ -11,11 +11,14 @@
 
 #include "link/serial_link.h"
 
-namespace vx20::cli {
+namespace vx20 {
 
 class InterruptibleLink final : public SerialLink {
   public:
     InterruptibleLink(SerialLink& inner, const std::atomic<int>& cancelRequested);
+    // Without a flag until watch() names one: reads then run their whole time-out.
+    explicit InterruptibleLink(SerialLink& inner);
+    void watch(const std::atomic<int>& cancelRequested) { cancelRequested_ = &cancelRequested; }
 
     OpenStatus open(const std::string& portName, int baudRate) override;
     void setTimeouts(int readTotalMs, int writeTotalMs) override;
@@ -32,10 +35,10 @@ class InterruptibleLink final : public SerialLink {
     void applySlice(int sliceMs);
 
     SerialLink& inner_;
-    const std::atomic<int>& cancelRequested_;
+    const std::atomic<int>* cancelRequested_;
     int readTotalMs_ = 0;  // the time-out the transfer asked for; 0 waits without limit
     int writeTotalMs_ = 0;
     int appliedSliceMs_ = -1;  // read time-out last handed to the inner link
 };
 
-}  // namespace vx20::cli
+}  // namespace vx20
