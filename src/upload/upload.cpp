@@ -35,6 +35,8 @@ class Upload {
     int showError(const char* text);
     int endWith(int result);  // closes the file and the port
     bool pathFits();
+    enum class EtbReply { Ack, Other, Silent, Ended };
+    EtbReply etbPass();
     int callBox();
     int handshake();
     void prepareBars();
@@ -77,59 +79,65 @@ bool Upload::pathFits() {
     return true;
 }
 
-// ETB out, one byte in, until the box answers ACK; the second silent read gives up.
+// One pass of calling the box: ETB out, one byte in. Ends the upload (Ended) on a cancel,
+// also one that came during the read, and on a failed read.
+Upload::EtbReply Upload::etbPass() {
+    if (cancelled()) {
+        endWith(1);
+        return EtbReply::Ended;
+    }
+    context_.pump.pumpOneMessage();
+    context_.link.writeByte(ETB);
+    std::uint8_t byte = 0;
+    const ReadResult result = context_.link.readByte(byte);
+    if (cancelled()) {
+        endWith(1);
+        return EtbReply::Ended;
+    }
+    if (result.failed) {
+        showError(cannotReadPortText);
+        endWith(1);
+        return EtbReply::Ended;
+    }
+    if (result.count == 0) {
+        return EtbReply::Silent;
+    }
+    return byte == ACK ? EtbReply::Ack : EtbReply::Other;
+}
+
+// ETB until the box answers ACK; the second silent read (never reset) gives up.
 int Upload::callBox() {
     for (;;) {
-        if (cancelled()) {
-            return endWith(1);
-        }
-        context_.pump.pumpOneMessage();
-        context_.link.writeByte(ETB);
-        std::uint8_t byte = 0;
-        const ReadResult result = context_.link.readByte(byte);
-        // A cancel that came during the read wins over what it brought.
-        if (cancelled()) {
-            return endWith(1);
-        }
-        if (result.failed) {
-            showError(cannotReadPortText);
-            return endWith(1);
-        }
-        if (result.count == 0) {
-            if (emptyReads_ == 1) {
-                return endWith(1);
-            }
-            emptyReads_ = 1;
-        } else if (byte == ACK) {
-            return 0;
+        switch (etbPass()) {
+            case EtbReply::Ended:
+                return 1;
+            case EtbReply::Ack:
+                return 0;
+            case EtbReply::Silent:
+                if (emptyReads_ == 1) {
+                    return endWith(1);
+                }
+                emptyReads_ = 1;
+                break;
+            case EtbReply::Other:
+                break;
         }
     }
 }
 
 // Before each partition but the first: ETB until ACK, for as long as it takes.
 int Upload::handshake() {
-    std::uint8_t last = 0;  // not ACK: a silent read never counts as the answer
-    while (last != ACK) {
-        if (cancelled()) {
-            return endWith(1);
-        }
-        context_.pump.pumpOneMessage();
-        context_.link.writeByte(ETB);
-        std::uint8_t byte = 0;
-        const ReadResult result = context_.link.readByte(byte);
-        // A cancel that came during the read wins over what it brought.
-        if (cancelled()) {
-            return endWith(1);
-        }
-        if (result.failed) {
-            showError(cannotReadPortText);
-            return endWith(1);
-        }
-        if (result.count > 0) {
-            last = byte;
+    for (;;) {
+        switch (etbPass()) {
+            case EtbReply::Ended:
+                return 1;
+            case EtbReply::Ack:
+                return 0;
+            case EtbReply::Silent:
+            case EtbReply::Other:
+                break;
         }
     }
-    return 0;
 }
 
 void Upload::prepareBars() {
