@@ -9,12 +9,12 @@
 
 #include <unistd.h>
 
-#include "link/interruptible_link.h"
 #include "cli/serial_backend.h"
 #include "cli/signal_cancel.h"
 #include "cli/terminal_window.h"
 #include "download/download.h"
 #include "download/image_set.h"
+#include "link/interruptible_link.h"
 #include "link/posix/posix_files.h"
 #include "link/tracing_serial_link.h"
 #include "link/transfer_context.h"
