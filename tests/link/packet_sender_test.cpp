@@ -50,6 +50,32 @@ class PacketSenderTest : public ::testing::Test {
     UploadFile file;
 };
 
+// One partition of {header, packet1, packet2} sent to a box of its own that answers
+// frame `answeredFrame` with `answer`; for tables of what the box says after a frame.
+struct AnsweredRun {
+    AnsweredRun(const TempDir& dir, int answeredFrame, const Bytes& answer) {
+        box.answerAfterFrame[answeredFrame] = answer;
+        const auto path = dir.path() / ("answered" + std::to_string(answeredFrame) + ".ur1");
+        writeBytes(path, concat({header, packet1, packet2}));
+        EXPECT_TRUE(file.open(path.c_str()));
+        link.arrive(ENQ);
+    }
+    int send() {
+        PacketSender sender(context, file);
+        return sender.sendPartition(2, frameLength(header.data()), bar);
+    }
+
+    FakeSerialLink link;
+    ScriptedUploadBox box{link};
+    RecordingWindow window;
+    CountingPump pump;
+    NoPriorities priorities;
+    Settings settings;
+    TransferState state;
+    TransferContext context{link, window, pump, priorities, settings, state};
+    UploadFile file;
+};
+
 TEST_F(PacketSenderTest, BoxAskingForEveryFrameGetsHeaderAndPacketsWithTitles) {
     EXPECT_EQ(send(concat({header, packet1, packet2}), 2), 0);
 
@@ -102,25 +128,15 @@ TEST_F(PacketSenderTest, HeldByteDecidesAfterEachDataPacket) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
-        caseBox.answerAfterFrame[1] = c.answer;
-        writeBytes(dir.path() / "case.ur1", concat({header, packet1, packet2}));
-        UploadFile caseFile;
-        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur1").c_str()));
-        caseLink.arrive(ENQ);
-        PacketSender sender(caseContext, caseFile);
+        AnsweredRun run(dir, 1, c.answer);
 
-        EXPECT_EQ(sender.sendPartition(2, frameLength(header.data()), bar), 0);
-        EXPECT_EQ(caseBox.frames, c.frames);
-        EXPECT_EQ(caseState.lostPackets, c.lost);
-        EXPECT_EQ(caseState.packetsLost, c.lost > 0);
-        EXPECT_EQ(caseWindow.bars[bar].position, c.barPosition);
-        EXPECT_EQ(caseLink.writes().back().atMs, c.lastFrameAtMs);
-        EXPECT_EQ(caseWindow.title,
+        EXPECT_EQ(run.send(), 0);
+        EXPECT_EQ(run.box.frames, c.frames);
+        EXPECT_EQ(run.state.lostPackets, c.lost);
+        EXPECT_EQ(run.state.packetsLost, c.lost > 0);
+        EXPECT_EQ(run.window.bars[bar].position, c.barPosition);
+        EXPECT_EQ(run.link.writes().back().atMs, c.lastFrameAtMs);
+        EXPECT_EQ(run.window.title,
                   "Sending Status - Packets lost: " + std::to_string(c.lostInTitle));
     }
 }
@@ -142,22 +158,12 @@ TEST_F(PacketSenderTest, LastPacketRejectedIsSentAgain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
-        caseBox.answerAfterFrame[2] = c.answer;
-        writeBytes(dir.path() / "last.ur1", concat({header, packet1, packet2}));
-        UploadFile caseFile;
-        ASSERT_TRUE(caseFile.open((dir.path() / "last.ur1").c_str()));
-        caseLink.arrive(ENQ);
-        PacketSender sender(caseContext, caseFile);
+        AnsweredRun run(dir, 2, c.answer);
 
-        EXPECT_EQ(sender.sendPartition(2, frameLength(header.data()), bar), 0);
-        EXPECT_EQ(caseBox.frames, c.frames);
-        EXPECT_EQ(caseState.lostPackets, c.lost);
-        EXPECT_EQ(caseState.packetsLost, c.lost > 0);
+        EXPECT_EQ(run.send(), 0);
+        EXPECT_EQ(run.box.frames, c.frames);
+        EXPECT_EQ(run.state.lostPackets, c.lost);
+        EXPECT_EQ(run.state.packetsLost, c.lost > 0);
     }
 }
 
