@@ -13,8 +13,8 @@
 #include "child_run.h"
 #include "cli/transfer_command.h"
 #include "line_recorder.h"
-#include "link/interruptible_link.h"
-#include "link/posix/posix_priorities.h"
+#include "port/interruptible_link.h"
+#include "platform/posix/posix_priorities.h"
 
 namespace vx20::bench {
 

@@ -12,7 +12,7 @@
 #include "box/box_receiver.h"
 #include "box/box_sender.h"
 #include "box/tool_pty.h"
-#include "link/posix/posix_serial_link.h"
+#include "platform/posix/posix_serial_link.h"
 
 namespace vx20::bench {
 

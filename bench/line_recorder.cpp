@@ -1,7 +1,7 @@
 #include "line_recorder.h"
 
 #include "box/box_frame.h"
-#include "link/frame.h"
+#include "protocol/frame.h"
 
 namespace vx20::bench {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "link/packet_receiver.h"
+#include "protocol/packet_receiver.h"
 
 using namespace vx20;
 using namespace vx20::fuzz;

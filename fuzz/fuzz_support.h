@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "link/priorities.h"
-#include "link/transfer_context.h"
+#include "transfer/priorities.h"
+#include "transfer/transfer_context.h"
 #include "support/fake_serial_link.h"
 
 namespace vx20::fuzz {

@@ -14,10 +14,10 @@
 
 #include "cli/inspect.h"
 #include "fuzz_support.h"
-#include "link/packet_sender.h"
+#include "protocol/packet_sender.h"
 #include "support/image_builder.h"
 #include "support/temp_dir.h"
-#include "upload/partition_header.h"
+#include "image/partition_header.h"
 
 using namespace vx20;
 using namespace vx20::fuzz;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/partition.h"
+#include "protocol/partition.h"
 
 namespace vx20::box {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "box/box_frame.h"
-#include "link/partition.h"
+#include "protocol/partition.h"
 
 namespace vx20::box {
 

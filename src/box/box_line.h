@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "link/serial_link.h"
+#include "port/serial_link.h"
 
 namespace vx20::box {
 

@@ -12,7 +12,7 @@
 #include "box/box_faults.h"
 #include "box/box_image.h"
 #include "box/box_line.h"
-#include "link/serial_link.h"
+#include "port/serial_link.h"
 
 namespace vx20::box {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "box/box_faults.h"
-#include "link/partition.h"
+#include "protocol/partition.h"
 
 namespace vx20::box {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "box/tool_pty.h"
-#include "link/posix/posix_serial_link.h"
+#include "platform/posix/posix_serial_link.h"
 
 namespace vx20::box {
 

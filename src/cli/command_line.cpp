@@ -7,8 +7,8 @@
 #include "cli/inspect.h"
 #include "cli/ports.h"
 #include "cli/transfer_command.h"
-#include "link/frame.h"
-#include "upload/upload.h"
+#include "protocol/frame.h"
+#include "transfer/upload.h"
 
 namespace vx20::cli {
 

@@ -1,6 +1,6 @@
 #include "cli/inspect.h"
 
-#include "download/image_set.h"
+#include "image/image_set.h"
 
 #include <filesystem>
 #include <fstream>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "link/frame.h"
+#include "protocol/frame.h"
 
 namespace vx20::cli {
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "cli/inspect.h"
-#include "upload/upload.h"
+#include "transfer/upload.h"
 
 namespace vx20::cli {
 

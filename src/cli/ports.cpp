@@ -1,6 +1,6 @@
 #include "cli/ports.h"
 
-#include "link/posix/port_name.h"
+#include "platform/posix/port_name.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "cli/serial_backend.h"
 
-#include "link/posix/posix_priorities.h"
-#include "link/posix/posix_serial_link.h"
+#include "platform/posix/posix_priorities.h"
+#include "platform/posix/posix_serial_link.h"
 
 namespace vx20::cli {
 

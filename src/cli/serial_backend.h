@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "link/priorities.h"
-#include "link/serial_link.h"
+#include "transfer/priorities.h"
+#include "port/serial_link.h"
 
 namespace vx20::cli {
 

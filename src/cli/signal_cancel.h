@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "link/message_pump.h"
+#include "transfer/message_pump.h"
 
 namespace vx20::cli {
 

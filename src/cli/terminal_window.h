@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "link/transfer_window.h"
+#include "transfer/transfer_window.h"
 
 namespace vx20::cli {
 

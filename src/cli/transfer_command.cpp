@@ -12,14 +12,14 @@
 #include "cli/serial_backend.h"
 #include "cli/signal_cancel.h"
 #include "cli/terminal_window.h"
-#include "download/download.h"
-#include "download/image_set.h"
-#include "link/interruptible_link.h"
-#include "link/posix/posix_files.h"
-#include "link/tracing_serial_link.h"
-#include "link/transfer_context.h"
-#include "link/upload_file.h"
-#include "upload/upload.h"
+#include "transfer/download.h"
+#include "image/image_set.h"
+#include "port/interruptible_link.h"
+#include "platform/posix/posix_files.h"
+#include "port/tracing_serial_link.h"
+#include "transfer/transfer_context.h"
+#include "image/upload_file.h"
+#include "transfer/upload.h"
 
 namespace vx20::cli {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "cli/command_line.h"
-#include "link/priorities.h"
-#include "link/serial_link.h"
-#include "link/transfer_state.h"
+#include "transfer/priorities.h"
+#include "port/serial_link.h"
+#include "transfer/transfer_state.h"
 #include "settings/settings.h"
 
 namespace vx20::cli {

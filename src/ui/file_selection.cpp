@@ -6,7 +6,7 @@
 #include "ui/file_dialog.h"
 #include "ui/file_paths.h"
 #include "ui/shell.h"
-#include "upload/upload.h"
+#include "transfer/upload.h"
 
 namespace vx20::ui {
 namespace {

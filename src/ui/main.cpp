@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QIcon>
 
-#include "link/interruptible_link.h"
-#include "link/posix/posix_priorities.h"
-#include "link/posix/posix_serial_link.h"
+#include "port/interruptible_link.h"
+#include "platform/posix/posix_priorities.h"
+#include "platform/posix/posix_serial_link.h"
 #include "ui/icons.h"
 #include "ui/shell.h"
 

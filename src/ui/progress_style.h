@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "link/partition.h"
+#include "protocol/partition.h"
 
 namespace vx20::ui {
 

@@ -8,7 +8,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
-#include "link/posix/posix_files.h"
+#include "platform/posix/posix_files.h"
 #include "ui/about_dialog.h"
 #include "ui/dialog_tables.h"
 #include "ui/setup_dialog.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "link/transfer_state.h"
+#include "transfer/transfer_state.h"
 #include "settings/settings.h"
 #include "ui/main_dialog.h"
 #include "ui/status_dialog.h"

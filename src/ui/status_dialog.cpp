@@ -11,12 +11,12 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "download/download.h"
-#include "link/posix/posix_files.h"
-#include "link/transfer_context.h"
+#include "transfer/download.h"
+#include "platform/posix/posix_files.h"
+#include "transfer/transfer_context.h"
 #include "ui/dialog_tables.h"
 #include "ui/progress_style.h"
-#include "upload/upload.h"
+#include "transfer/upload.h"
 
 namespace vx20::ui {
 namespace {

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "link/message_pump.h"
-#include "link/transfer_window.h"
+#include "transfer/message_pump.h"
+#include "transfer/transfer_window.h"
 #include "ui/resource_dialog.h"
 #include "ui/transfer_services.h"
 

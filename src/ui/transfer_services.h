@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "link/message_pump.h"
-#include "link/priorities.h"
-#include "link/serial_link.h"
-#include "link/transfer_state.h"
+#include "transfer/message_pump.h"
+#include "transfer/priorities.h"
+#include "port/serial_link.h"
+#include "transfer/transfer_state.h"
 #include "settings/settings.h"
 
 namespace vx20::ui {

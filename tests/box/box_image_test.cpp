@@ -7,7 +7,7 @@
 
 #include <stdlib.h>
 
-#include "link/frame.h"
+#include "protocol/frame.h"
 
 namespace vx20::box {
 namespace {

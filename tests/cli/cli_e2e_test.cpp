@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "child_process.h"
-#include "link/posix/posix_serial_link.h"
+#include "platform/posix/posix_serial_link.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 

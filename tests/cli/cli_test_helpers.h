@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "link/frame.h"
+#include "protocol/frame.h"
 
 namespace vx20::cli::test {
 

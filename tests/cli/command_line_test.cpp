@@ -8,7 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/transfer_command.h"
 #include "cli_test_helpers.h"
-#include "upload/upload.h"
+#include "transfer/upload.h"
 
 namespace vx20::cli {
 namespace {

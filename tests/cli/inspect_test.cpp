@@ -7,7 +7,7 @@
 #include "cli/inspect.h"
 #include "cli_test_helpers.h"
 #include "support/temp_dir.h"
-#include "upload/upload.h"
+#include "transfer/upload.h"
 
 namespace vx20::cli {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "download/download.h"
+#include "transfer/download.h"
 #include "e2e/fault_rig.h"
-#include "upload/upload.h"
+#include "transfer/upload.h"
 
 namespace vx20::e2e {
 namespace {

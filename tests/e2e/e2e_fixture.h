@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "box/box_image.h"
-#include "link/posix/posix_serial_link.h"
-#include "link/priorities.h"
-#include "link/transfer_context.h"
+#include "platform/posix/posix_serial_link.h"
+#include "transfer/priorities.h"
+#include "transfer/transfer_context.h"
 #include "support/pty_pair.h"
 #include "support/recording_window.h"
 #include "support/temp_dir.h"

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "download/download.h"
-#include "download/image_set.h"
+#include "transfer/download.h"
+#include "image/image_set.h"
 #include "e2e/fault_rig.h"
 #include "support/read_only_file.h"
-#include "upload/upload.h"
+#include "transfer/upload.h"
 
 namespace vx20::e2e {
 namespace {

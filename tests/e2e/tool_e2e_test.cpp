@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "box/box_image.h"
-#include "download/download.h"
+#include "transfer/download.h"
 #include "e2e_fixture.h"
 
 extern char** environ;

@@ -2,9 +2,9 @@
 
 #include "box/box_receiver.h"
 #include "box/box_sender.h"
-#include "download/download.h"
+#include "transfer/download.h"
 #include "e2e_fixture.h"
-#include "upload/upload.h"
+#include "transfer/upload.h"
 
 namespace vx20::e2e {
 namespace {

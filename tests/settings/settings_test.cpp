@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "link/posix/posix_files.h"
+#include "platform/posix/posix_files.h"
 #include "support/temp_dir.h"
 
 namespace vx20 {

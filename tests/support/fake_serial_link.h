@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "link/serial_link.h"
+#include "port/serial_link.h"
 
 namespace vx20::test {
 

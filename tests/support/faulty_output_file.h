@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/output_file.h"
+#include "image/output_file.h"
 
 namespace vx20::test {
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "link/frame.h"
+#include "protocol/frame.h"
 
 namespace vx20::test {
 

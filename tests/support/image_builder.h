@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "link/partition.h"
+#include "protocol/partition.h"
 
 namespace vx20::test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "link/message_pump.h"
-#include "link/transfer_window.h"
+#include "transfer/message_pump.h"
+#include "transfer/transfer_window.h"
 
 namespace vx20::test {
 

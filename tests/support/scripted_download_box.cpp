@@ -1,6 +1,6 @@
 #include "support/scripted_download_box.h"
 
-#include "link/frame.h"
+#include "protocol/frame.h"
 
 namespace vx20::test {
 

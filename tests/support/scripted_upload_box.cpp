@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/frame.h"
+#include "protocol/frame.h"
 
 namespace vx20::test {
 

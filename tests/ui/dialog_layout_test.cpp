@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "link/priorities.h"
+#include "transfer/priorities.h"
 #include "settings/settings.h"
 #include "support/fake_serial_link.h"
 #include "ui/about_dialog.h"

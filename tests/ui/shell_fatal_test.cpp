@@ -4,7 +4,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "link/priorities.h"
+#include "transfer/priorities.h"
 #include "modal_helper.h"
 #include "support/fake_serial_link.h"
 #include "support/temp_dir.h"

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <memory>
 
-#include "link/posix/posix_serial_link.h"
-#include "link/priorities.h"
+#include "platform/posix/posix_serial_link.h"
+#include "transfer/priorities.h"
 #include "modal_helper.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <memory>
 
-#include "link/priorities.h"
+#include "transfer/priorities.h"
 #include "modal_helper.h"
 #include "settings/settings.h"
 #include "support/fake_serial_link.h"

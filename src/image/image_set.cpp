@@ -1,0 +1,68 @@
+#include "image/image_set.h"
+
+#include <cstring>
+
+namespace vx20 {
+
+namespace {
+constexpr std::size_t suffixLength = 3;  // "ur1" .. "ur5"
+
+void showError(TransferWindow& window, const char* text) {
+    window.showMessage(text, "Error", MessageIcon::Error, MessageOwner::StatusDialog);
+}
+}  // namespace
+
+bool isImageSetPath(const char* path) {
+    // Counts no further than a path buffer can hold.
+    std::size_t length = 0;
+    while (length < pathBufferSize && path[length] != '\0') {
+        ++length;
+    }
+    return length >= shortestPath && length <= longestPath;
+}
+
+void showBadImageSetPath(TransferWindow& window) {
+    showError(window,
+              "Invalid file name: the path of an image set must be 3 to 259 characters "
+              "long.\n\nChoose another file name and try again");
+}
+
+bool partitionFileName(const char* path, Partition partition, PathBuffer& name) {
+    name.fill('\0');
+    if (!isImageSetPath(path)) {
+        return false;
+    }
+    const std::size_t stemLength = std::strlen(path) - suffixLength;
+    std::memcpy(name.data(), path, stemLength);
+    std::memcpy(name.data() + stemLength, partitionInfo(partition).suffix, suffixLength);
+    return true;
+}
+
+int writeImageSetIndex(TransferWindow& window, OutputFile& file, const char* path) {
+    if (!isImageSetPath(path)) {
+        showBadImageSetPath(window);
+        return 1;
+    }
+    if (!file.create(path)) {
+        showError(window, "Unable to create a file");
+        return 1;
+    }
+    // One line: the partition file name and a line feed; 261 bytes at most.
+    std::array<char, pathBufferSize + 1> line{};
+    for (const PartitionInfo& info : partitionTable) {
+        PathBuffer name;
+        partitionFileName(path, info.partition, name);
+        const std::size_t nameLength = std::strlen(name.data());
+        std::memcpy(line.data(), name.data(), nameLength);
+        line[nameLength] = '\n';
+        if (writeChecked(window, file, reinterpret_cast<const std::uint8_t*>(line.data()),
+                         nameLength + 1) != 0) {
+            file.close();
+            return 1;
+        }
+    }
+    file.close();
+    return 0;
+}
+
+}  // namespace vx20

@@ -1,0 +1,35 @@
+#pragma once
+// The names and the index file of an image set: the index file at the chosen path, and
+// the five partition files beside it, named by putting "ur1".."ur5" in place of the
+// path's last three characters.
+
+#include <array>
+
+#include "protocol/frame.h"
+#include "image/output_file.h"
+#include "protocol/partition.h"
+#include "transfer/transfer_window.h"
+
+namespace vx20 {
+
+using PathBuffer = std::array<char, pathBufferSize>;
+
+inline constexpr std::size_t shortestPath = 3;                  // the suffix replaces 3 characters
+inline constexpr std::size_t longestPath = pathBufferSize - 1;  // 259, terminator not counted
+
+// True when `path` is 3 to 259 characters long, so that its partition file names exist
+// and fit a path buffer.
+bool isImageSetPath(const char* path);
+
+// Tells the user that `path` cannot name an image set (caption "Error").
+void showBadImageSetPath(TransferWindow& window);
+
+// The partition file name of `partition`: the path's stem followed by the suffix, in
+// `name`. Returns false (and leaves `name` empty) when the path is not an image set path.
+bool partitionFileName(const char* path, Partition partition, PathBuffer& name);
+
+// Creates the index file at `path` and writes its five lines, stem + "urN" + line feed,
+// one write each. Returns 0 when all five are written, 1 after a message.
+int writeImageSetIndex(TransferWindow& window, OutputFile& file, const char* path);
+
+}  // namespace vx20

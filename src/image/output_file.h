@@ -1,0 +1,56 @@
+#pragma once
+// The file a transfer writes: the image set's index file and, one at a time, its partition
+// files. An interface so that tests can put a file in its place that fails on purpose.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "transfer/transfer_window.h"
+
+namespace vx20 {
+
+// What a write brought: `count` bytes written; `failed` when the write itself failed.
+struct WriteResult {
+    std::size_t count = 0;
+    bool failed = false;
+};
+
+class OutputFile {
+  public:
+    virtual ~OutputFile() = default;
+    // Creates `path` anew for writing (an existing file is truncated). False on failure.
+    virtual bool create(const char* path) = 0;
+    // Writes `size` bytes to the file that `create` opened.
+    virtual WriteResult write(const std::uint8_t* data, std::size_t size) = 0;
+    // Closes the file; harmless when none is open.
+    virtual void close() = 0;
+    // Deletes `path`. False when it could not be deleted.
+    virtual bool remove(const char* path) = 0;
+};
+
+// The ordinary file through the C library. Every write is flushed at once, so a full disk
+// is reported by the write that met it, not later at close.
+class StdioOutputFile final : public OutputFile {
+  public:
+    StdioOutputFile() = default;
+    StdioOutputFile(const StdioOutputFile&) = delete;
+    StdioOutputFile& operator=(const StdioOutputFile&) = delete;
+    ~StdioOutputFile() override { close(); }
+
+    bool create(const char* path) override;
+    WriteResult write(const std::uint8_t* data, std::size_t size) override;
+    void close() override;
+    bool remove(const char* path) override;
+
+  private:
+    void* file_ = nullptr;  // the open FILE, kept opaque to spare the header <cstdio>
+};
+
+// Writes `size` bytes and tells the user when that failed: "Failed to write to the file "
+// when the write itself failed, "Wrong number of bytes written" when it reports fewer bytes
+// than asked (none, or a part: either way the file no longer holds what was received).
+// Returns 0 when all were written, 1 after the message.
+int writeChecked(TransferWindow& window, OutputFile& file, const std::uint8_t* data,
+                 std::size_t size);
+
+}  // namespace vx20

@@ -1,0 +1,72 @@
+#include "platform/posix/line_settings.h"
+
+namespace vx20 {
+namespace {
+
+struct SpeedEntry {
+    int baudRate;
+    speed_t constant;
+};
+
+// The standard rates termios can set.
+constexpr SpeedEntry speedTable[] = {
+    {50, B50},           {75, B75},         {110, B110},       {134, B134},     {150, B150},
+    {200, B200},         {300, B300},       {600, B600},       {1200, B1200},   {1800, B1800},
+    {2400, B2400},       {4800, B4800},     {9600, B9600},     {19200, B19200}, {38400, B38400},
+    {57600, B57600},     {115200, B115200}, {230400, B230400},
+#ifdef B460800
+    {460800, B460800},
+#endif
+#ifdef B500000
+    {500000, B500000},
+#endif
+#ifdef B576000
+    {576000, B576000},
+#endif
+#ifdef B921600
+    {921600, B921600},
+#endif
+#ifdef B1000000
+    {1000000, B1000000},
+#endif
+#ifdef B1152000
+    {1152000, B1152000},
+#endif
+#ifdef B1500000
+    {1500000, B1500000},
+#endif
+#ifdef B2000000
+    {2000000, B2000000},
+#endif
+#ifdef B3000000
+    {3000000, B3000000},
+#endif
+#ifdef B4000000
+    {4000000, B4000000},
+#endif
+};
+
+}  // namespace
+
+std::optional<speed_t> speedForBaudRate(int baudRate) {
+    for (const SpeedEntry& entry : speedTable) {
+        if (entry.baudRate == baudRate) {
+            return entry.constant;
+        }
+    }
+    return std::nullopt;
+}
+
+void makeRawEightNOne(termios& settings) {
+    cfmakeraw(&settings);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
+#ifdef CRTSCTS
+    settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+#endif
+    settings.c_cflag |= CS8 | CLOCAL | CREAD;
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    settings.c_cc[VMIN] = 1;  // see the header: keeps "nothing there" apart from end of file
+    settings.c_cc[VTIME] = 0;
+}
+
+}  // namespace vx20

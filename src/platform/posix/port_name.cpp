@@ -1,0 +1,36 @@
+#include "platform/posix/port_name.h"
+
+namespace vx20 {
+namespace {
+
+constexpr int highestComPort = 12;  // COM names the settings can hold ("COM12" is 5 chars)
+constexpr const char* serialDevicePrefix = "/dev/ttyS";  // COMn is /dev/ttyS(n-1)
+
+bool isComPrefix(const std::string& name) {
+    return name.size() > 3 && (name[0] == 'C' || name[0] == 'c') &&
+           (name[1] == 'O' || name[1] == 'o') && (name[2] == 'M' || name[2] == 'm');
+}
+
+}  // namespace
+
+std::optional<std::string> devicePathForPort(const std::string& portName) {
+    if (portName.find('/') != std::string::npos) {
+        return portName;
+    }
+    if (!isComPrefix(portName) || portName[3] == '0' || portName.size() > 5) {
+        return std::nullopt;
+    }
+    int number = 0;
+    for (std::size_t i = 3; i < portName.size(); ++i) {
+        if (portName[i] < '0' || portName[i] > '9') {
+            return std::nullopt;
+        }
+        number = number * 10 + (portName[i] - '0');
+    }
+    if (number < 1 || number > highestComPort) {
+        return std::nullopt;
+    }
+    return serialDevicePrefix + std::to_string(number - 1);
+}
+
+}  // namespace vx20

@@ -1,0 +1,54 @@
+#pragma once
+// The files a transfer writes and sends, on POSIX descriptors. They behave as the C
+// library's (StdioOutputFile, UploadFile) but allocate nothing: fopen takes heap memory
+// for every file, and the transfers open one per partition while the port is open.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/output_file.h"
+#include "image/upload_file.h"
+
+namespace vx20 {
+
+// Every write goes to the system at once, as StdioOutputFile's flushed writes do.
+class PosixOutputFile final : public OutputFile {
+  public:
+    PosixOutputFile() = default;
+    PosixOutputFile(const PosixOutputFile&) = delete;
+    PosixOutputFile& operator=(const PosixOutputFile&) = delete;
+    ~PosixOutputFile() override { close(); }
+
+    bool create(const char* path) override;
+    WriteResult write(const std::uint8_t* data, std::size_t size) override;
+    void close() override;
+    bool remove(const char* path) override;
+
+  private:
+    int fd_ = -1;
+};
+
+// Unbuffered reads straight from the descriptor: the sender asks for a whole frame at a
+// time, so a buffer would only copy it once more.
+class PosixUploadFile final : public UploadFile {
+  public:
+    PosixUploadFile() = default;
+    ~PosixUploadFile() override { close(); }
+
+    bool open(const char* path) override;
+    void close() override;
+    bool isOpen() const override { return fd_ >= 0; }
+    int readByte() override;
+    std::size_t read(std::uint8_t* buffer, std::size_t size) override;
+    void rewind() override;
+    bool stepBack(std::size_t bytes) override;
+
+  private:
+    int fd_ = -1;
+};
+
+// Reads the file at `path` whole into `buffer` without allocating: the byte count, or -1
+// when it cannot be read or holds more than `size` bytes. (Settings::WholeFileReader.)
+long readWholeFile(const char* path, char* buffer, std::size_t size);
+
+}  // namespace vx20

@@ -1,0 +1,75 @@
+#include "port/interruptible_link.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace vx20 {
+
+namespace {
+// Longest single wait: how late a cancel request may be seen inside a read.
+constexpr int sliceMs = 100;
+}  // namespace
+
+namespace {
+const std::atomic<int> neverCancelled{0};
+}  // namespace
+
+InterruptibleLink::InterruptibleLink(SerialLink& inner, const std::atomic<int>& cancelRequested)
+    : inner_(inner), cancelRequested_(&cancelRequested) {}
+
+InterruptibleLink::InterruptibleLink(SerialLink& inner)
+    : inner_(inner), cancelRequested_(&neverCancelled) {}
+
+OpenStatus InterruptibleLink::open(const std::string& portName, int baudRate) {
+    appliedSliceMs_ = -1;
+    return inner_.open(portName, baudRate);
+}
+
+void InterruptibleLink::setTimeouts(int readTotalMs, int writeTotalMs) {
+    readTotalMs_ = readTotalMs;
+    writeTotalMs_ = writeTotalMs;
+    // Hand the write time-out on at once: a write may come before the next read.
+    appliedSliceMs_ = -1;
+    applySlice(readTotalMs == 0 ? sliceMs : std::min(sliceMs, readTotalMs));
+}
+
+void InterruptibleLink::applySlice(int slice) {
+    if (slice != appliedSliceMs_) {
+        inner_.setTimeouts(slice, writeTotalMs_);
+        appliedSliceMs_ = slice;
+    }
+}
+
+ReadResult InterruptibleLink::readByte(std::uint8_t& byte) {
+    return readBlock(&byte, 1);
+}
+
+ReadResult InterruptibleLink::readBlock(std::uint8_t* buffer, std::size_t size) {
+    using Clock = std::chrono::steady_clock;
+    const bool waitsForever = readTotalMs_ == 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(readTotalMs_);
+    ReadResult result;
+    while (result.count < size) {
+        if (cancelRequested_->load() != 0) {
+            break;
+        }
+        int slice = sliceMs;
+        if (!waitsForever) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                break;
+            }
+            slice = static_cast<int>(std::min<std::int64_t>(sliceMs, left.count()));
+        }
+        applySlice(slice);
+        const ReadResult part = inner_.readBlock(buffer + result.count, size - result.count);
+        result.count += part.count;
+        if (part.failed) {
+            result.failed = true;
+            break;
+        }
+    }
+    return result;
+}
+
+}  // namespace vx20

@@ -1,0 +1,37 @@
+#pragma once
+// Receives one partition from the box during a download: asks for the header packet, then
+// for each announced data packet with ENQ (or NAK after a rejected one), checks every
+// frame and stores each accepted one in the partition file.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "protocol/frame.h"
+#include "image/output_file.h"
+#include "protocol/partition.h"
+#include "transfer/transfer_context.h"
+
+namespace vx20 {
+
+using PacketBuffer = std::array<std::uint8_t, packetBufferSize>;
+
+// True when a data read of `packetLength` + 21 bytes fits the 3000-byte receive buffer.
+bool packetLengthFits(std::uint32_t packetLength);
+
+// Tells the user that `packetLength` is too large for the receive buffer (caption "Error").
+void showPacketLengthTooLarge(TransferWindow& window, std::uint32_t packetLength);
+
+// Sends ENQ and reads the header packet. On success copies the header frame (from its STX
+// through its ETX) into `frame`, sets the partition's bar range to 0 .. N, stores N in
+// `announced` and returns the frame's length H (at least 9). On failure shows why and
+// returns 1, which is never a valid H.
+int receiveHeaderPacket(TransferContext& context, Partition partition, PacketBuffer& frame,
+                        std::int32_t& announced);
+
+// Receives the header and the announced data packets of `partition` into `file`, which the
+// caller has created and closes. Returns 0 when the partition ended as received, 1 on a
+// failure (already shown) or a cancel. Leaves the read and write time-outs at 1000 ms.
+int receivePartition(TransferContext& context, Partition partition, OutputFile& file);
+
+}  // namespace vx20

@@ -1,0 +1,48 @@
+#pragma once
+// The operations through which a running transfer reports to the user and reads the
+// user's choices. Implemented by the status dialogs, the terminal and the tests.
+
+#include <cstdint>
+
+#include "protocol/partition.h"
+
+namespace vx20 {
+
+// Control ids the transfers address (the partition rows are in the partition table).
+namespace ControlId {
+inline constexpr int StatusLine = 1003;
+inline constexpr int InfoLine = 1006;
+inline constexpr int UrtBar = 1026;
+inline constexpr int SendOptionsGroup = 1021;
+}  // namespace ControlId
+
+enum class MessageIcon { None, Error, Warning };
+
+// Who owns a message box: the status dialog (almost every message), the main window
+// (the three port-opening messages) or nobody ("Fatal Error").
+enum class MessageOwner { StatusDialog, MainWindow, None };
+
+class TransferWindow {
+public:
+    virtual ~TransferWindow() = default;
+
+    virtual void setStatusLine(const char* text) = 0;  // control 1003, repainted at once
+    virtual void setInfoLine(const char* text) = 0;    // control 1006
+    virtual void setTitle(const char* text) = 0;
+    virtual void repaint() = 0;
+    virtual void writePartitionLabels() = 0;  // 1011, 1012, 1016, 1013, 1014, then repaint
+    virtual void showControl(int id, bool show) = 0;
+    virtual void resizeControl(int id, int width, int height) = 0;
+    virtual void setBarColour(int barId, Rgb colour) = 0;
+    virtual void setBarRange(int barId, std::int32_t low, std::int32_t high) = 0;
+    virtual void setBarPosition(int barId, std::int32_t position) = 0;
+    virtual void stepBar(int barId, std::int32_t delta) = 0;
+    virtual bool isOptionTicked(int checkBoxId) = 0;
+    // Modal: returns when the user has dismissed the message.
+    virtual void showMessage(const char* text, const char* caption, MessageIcon icon,
+                             MessageOwner owner) = 0;
+    // The pause between two frames of the send-options animation.
+    virtual void pauseForAnimation(int milliseconds) = 0;
+};
+
+}  // namespace vx20

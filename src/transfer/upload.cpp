@@ -1,0 +1,299 @@
+#include "transfer/upload.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "image/image_set.h"
+#include "protocol/frame.h"
+#include "transfer/open_link.h"
+#include "protocol/packet_sender.h"
+#include "protocol/partition.h"
+#include "image/upload_file.h"
+#include "protocol/upload_timeouts.h"
+#include "image/partition_header.h"
+
+namespace vx20 {
+
+namespace {
+
+constexpr Rgb urtBarColour{20, 20, 180};            // the single bar of a .urt upload
+constexpr std::size_t lostMessageBufferSize = 128;  // the lost-packets error with its count
+
+class Upload {
+  public:
+    Upload(TransferContext& context, const char* path, UploadFile& file)
+        : context_(context),
+          path_(path != nullptr ? path : ""),
+          urt_(context.state.urtMode != 0),
+          file_(file) {}
+
+    int run();
+
+  private:
+    bool cancelled() const { return context_.state.cancelRequested.load() != 0; }
+    int showError(const char* text);
+    int endWith(int result);  // closes the file and the port
+    bool pathFits();
+    enum class EtbReply { Ack, Other, Silent, Ended };
+    EtbReply etbPass();
+    int callBox();
+    int handshake();
+    void prepareBars();
+    int sendFile(const char* fileName, Partition partition, int bar);
+    int sendImageSet();
+    int writeFinalEnq();
+    int finish();
+
+    TransferContext& context_;
+    const char* path_;
+    bool urt_;
+    UploadFile& file_;
+    bool partitionSent_ = false;
+    int emptyReads_ = 0;  // reads without a byte while calling the box; never reset
+};
+
+int Upload::showError(const char* text) {
+    context_.window.showMessage(text, "Error", MessageIcon::Error, MessageOwner::StatusDialog);
+    return 1;
+}
+
+int Upload::endWith(int result) {
+    file_.close();
+    context_.link.close();
+    return result;
+}
+
+// Every copy of the path lives in a 260-byte buffer, and an image set names its
+// partition files by the path's last three characters.
+bool Upload::pathFits() {
+    const std::size_t length = std::strlen(path_);
+    if (length >= pathBufferSize) {
+        showError("The file path is too long (259 characters at most); nothing was sent.");
+        return false;
+    }
+    if (!urt_ && !isImageSetPath(path_)) {
+        showError("The file path is too short to name the partition files; nothing was sent.");
+        return false;
+    }
+    return true;
+}
+
+// One pass of calling the box: ETB out, one byte in. Ends the upload (Ended) on a cancel,
+// also one that came during the read, and on a failed read.
+Upload::EtbReply Upload::etbPass() {
+    if (cancelled()) {
+        endWith(1);
+        return EtbReply::Ended;
+    }
+    context_.pump.pumpOneMessage();
+    context_.link.writeByte(ETB);
+    std::uint8_t byte = 0;
+    const ReadResult result = context_.link.readByte(byte);
+    if (cancelled()) {
+        endWith(1);
+        return EtbReply::Ended;
+    }
+    if (result.failed) {
+        showError(cannotReadPortText);
+        endWith(1);
+        return EtbReply::Ended;
+    }
+    if (result.count == 0) {
+        return EtbReply::Silent;
+    }
+    return byte == ACK ? EtbReply::Ack : EtbReply::Other;
+}
+
+// ETB until the box answers ACK; the second silent read (never reset) gives up.
+int Upload::callBox() {
+    for (;;) {
+        switch (etbPass()) {
+            case EtbReply::Ended:
+                return 1;
+            case EtbReply::Ack:
+                return 0;
+            case EtbReply::Silent:
+                if (emptyReads_ == 1) {
+                    return endWith(1);
+                }
+                emptyReads_ = 1;
+                break;
+            case EtbReply::Other:
+                break;
+        }
+    }
+}
+
+// Before each partition but the first: ETB until ACK, for as long as it takes.
+int Upload::handshake() {
+    for (;;) {
+        switch (etbPass()) {
+            case EtbReply::Ended:
+                return 1;
+            case EtbReply::Ack:
+                return 0;
+            case EtbReply::Silent:
+            case EtbReply::Other:
+                break;
+        }
+    }
+}
+
+void Upload::prepareBars() {
+    TransferWindow& window = context_.window;
+    if (urt_) {
+        window.setBarColour(ControlId::UrtBar, urtBarColour);
+        window.setInfoLine("Uploading progress");
+        window.showControl(ControlId::UrtBar, true);
+        return;
+    }
+    for (const auto& info : partitionTable) {
+        window.setBarColour(info.barId, info.barColour);
+    }
+    window.writePartitionLabels();
+    for (const auto& info : partitionTable) {
+        window.showControl(info.labelId, true);
+    }
+    for (const auto& info : partitionTable) {
+        window.showControl(info.barId, true);
+    }
+}
+
+// Opens one file, reads its header and lets the packet sender send it.
+int Upload::sendFile(const char* fileName, Partition partition, int bar) {
+    if (!file_.open(fileName)) {
+        showError("Could not open file");
+        return endWith(1);
+    }
+    PartitionHeader header{};
+    if (readPartitionHeader(context_, file_, partition, bar, fileName, header) != 0) {
+        return endWith(1);
+    }
+    PacketSender sender(context_, file_);
+    if (sender.sendPartition(header.count, header.length, bar) != 0) {
+        return endWith(1);
+    }
+    file_.close();
+    return 0;
+}
+
+int Upload::sendImageSet() {
+    PathBuffer name{};
+    for (const auto& info : partitionTable) {
+        if (!context_.window.isOptionTicked(info.optionId)) {
+            continue;
+        }
+        context_.window.setStatusLine(info.sendingStatus);
+        // The box's answer to the call stands for the first partition's handshake.
+        if (partitionSent_) {
+            if (handshake() != 0) {
+                return 1;
+            }
+        }
+        partitionSent_ = true;
+        partitionFileName(path_, info.partition, name);
+        if (sendFile(name.data(), info.partition, info.barId) != 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// One ENQ ends the exchange. A write that reports nothing (it timed out, or the line
+// failed) is tried again after one read of the line: that read is the pause between tries,
+// and on a line that has failed (the device gone, the cable pulled) it fails too and ends
+// the upload with the port error, where writes that fail at once would spin for ever.
+int Upload::writeFinalEnq() {
+    for (;;) {
+        if (cancelled()) {
+            return endWith(1);
+        }
+        context_.pump.pumpOneMessage();
+        if (context_.link.writeByte(ENQ) == 1) {
+            return 0;
+        }
+        std::uint8_t dropped = 0;  // the box has nothing left to say; whatever comes is dropped
+        const ReadResult result = context_.link.readByte(dropped);
+        if (cancelled()) {
+            return endWith(1);
+        }
+        if (result.failed) {
+            showError(cannotReadPortText);
+            return endWith(1);
+        }
+    }
+}
+
+int Upload::finish() {
+    if (writeFinalEnq() != 0) {
+        return 1;
+    }
+    context_.window.setStatusLine("Status: Transfer Complete");
+    // The flag, not the 16-bit count: a count that wrapped to 0 is still a failure.
+    if (!urt_ && context_.state.packetsLost) {
+        char text[lostMessageBufferSize];
+        std::snprintf(text, sizeof text,
+                      "Sending Status - Packets lost: %i\nPlease reboot computer and start again",
+                      static_cast<int>(context_.state.lostPackets));
+        showError(text);
+        return endWith(1);
+    }
+    context_.link.close();
+    if (context_.state.commandLineFile.empty()) {
+        const bool boot = urt_ || context_.window.isOptionTicked(
+                                      partitionInfo(Partition::ApplicationSoftware).optionId);
+        context_.window.showMessage(
+            boot ? "Transfer Complete - Do not switch off box until 'BOOT' is displayed"
+                 : "Transfer Complete - Please switch box power OFF and then ON",
+            "Status", MessageIcon::None, MessageOwner::StatusDialog);
+    }
+    return 0;
+}
+
+int Upload::run() {
+    context_.state.lostPackets = 0;
+    context_.state.packetsLost = false;
+    if (!pathFits()) {
+        return 1;
+    }
+    if (!urt_) {
+        context_.window.setTitle("Sending Status - Wait To Return To Main Screen");
+        collapseSendOptions(context_.window);
+    }
+    if (openLink(context_) != 0) {
+        return 1;
+    }
+    context_.window.setStatusLine("Status: Turn On Box Holding Channel Down");
+    context_.link.setTimeouts(UploadTimeouts::callingBox.readMs,
+                              UploadTimeouts::callingBox.writeMs);
+    if (callBox() != 0) {
+        return 1;
+    }
+    context_.link.setTimeouts(afterAckReadMs(context_.settings.SPEED), 0);
+    prepareBars();
+    if (urt_) {
+        context_.window.setStatusLine("Status: Sending URT file");
+        // The partition only matters for an image set's count byte; a .urt file has T.
+        if (sendFile(path_, Partition::FlashDatabase, ControlId::UrtBar) != 0) {
+            return 1;
+        }
+    } else if (sendImageSet() != 0) {
+        return 1;
+    }
+    return finish();
+}
+
+}  // namespace
+
+int runUpload(TransferContext& context, const char* path) {
+    UploadFile file;
+    return runUpload(context, path, file);
+}
+
+int runUpload(TransferContext& context, const char* path, UploadFile& file) {
+    Upload upload(context, path, file);
+    return upload.run();
+}
+
+}  // namespace vx20

@@ -1,0 +1,129 @@
+#include "image/image_set.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/faulty_output_file.h"
+#include "support/recording_window.h"
+#include "support/temp_dir.h"
+
+namespace vx20 {
+namespace {
+
+struct NameCase {
+    std::string path;
+    std::string flash;        // the .ur1 name
+    std::string application;  // the .ur5 name
+};
+
+TEST(PartitionFileName, ReplacesTheLastThreeCharactersWhateverTheyAre) {
+    const std::string longPath = std::string(255, 'x') + ".dat";  // 259 characters
+    const std::vector<NameCase> cases = {
+        {"E:\\img\\box.dat", "E:\\img\\box.ur1", "E:\\img\\box.ur5"},
+        {"E:\\img\\box", "E:\\img\\ur1", "E:\\img\\ur5"},
+        {"E:\\img\\box.da", "E:\\img\\boxur1", "E:\\img\\boxur5"},
+        {"E:\\img\\box.data", "E:\\img\\box.dur1", "E:\\img\\box.dur5"},
+        {"abc", "ur1", "ur5"},
+        {longPath, std::string(255, 'x') + ".ur1", std::string(255, 'x') + ".ur5"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        PathBuffer name;
+        ASSERT_TRUE(partitionFileName(c.path.c_str(), Partition::FlashDatabase, name));
+        EXPECT_EQ(std::string(name.data()), c.flash);
+        ASSERT_TRUE(partitionFileName(c.path.c_str(), Partition::ApplicationSoftware, name));
+        EXPECT_EQ(std::string(name.data()), c.application);
+        EXPECT_EQ(name[c.path.size()], '\0');
+    }
+}
+
+TEST(PartitionFileName, RefusesPathsWithoutStemOrTooLongForTheBuffer) {
+    for (const std::string& path :
+         {std::string(), std::string("ab"), std::string(260, 'x'), std::string(1000, 'x')}) {
+        SCOPED_TRACE(path.size());
+        PathBuffer name;
+        name.fill('?');
+        EXPECT_FALSE(isImageSetPath(path.c_str()));
+        EXPECT_FALSE(partitionFileName(path.c_str(), Partition::Resource, name));
+        EXPECT_EQ(name[0], '\0');
+    }
+}
+
+class ImageSetIndexTest : public ::testing::Test {
+  protected:
+    test::TempDir dir;
+    test::RecordingWindow window;
+    test::FaultyOutputFile file;
+};
+
+TEST_F(ImageSetIndexTest, WritesFiveLinesOneWriteEach) {
+    const std::string path = dir.file("box.dat");
+    dir.write("box.dat", std::string(500, 'o'));  // an older, longer index is truncated
+
+    EXPECT_EQ(writeImageSetIndex(window, file, path.c_str()), 0);
+
+    const std::string stem = path.substr(0, path.size() - 3);
+    EXPECT_EQ(dir.read("box.dat"),
+              stem + "ur1\n" + stem + "ur2\n" + stem + "ur3\n" + stem + "ur4\n" + stem + "ur5\n");
+    EXPECT_EQ(file.writeSizes, std::vector<std::size_t>(5, path.size() + 1));
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_FALSE(file.isOpen());
+}
+
+TEST_F(ImageSetIndexTest, LongestPathGivesLinesOf260Bytes) {
+    const std::string prefix = dir.path().string() + "/";
+    const std::string path = prefix + std::string(259 - prefix.size() - 4, 'n') + ".dat";
+    ASSERT_EQ(path.size(), 259u);
+
+    EXPECT_EQ(writeImageSetIndex(window, file, path.c_str()), 0);
+
+    const std::string content = dir.read(path.substr(prefix.size()));
+    EXPECT_EQ(content.size(), 5u * 260u);
+    EXPECT_EQ(content.substr(0, 260), path.substr(0, 256) + "ur1\n");
+}
+
+struct IndexFailure {
+    const char* name;
+    bool createFails;
+    int failWriteAt;
+    WriteResult result;
+    const char* message;
+    std::size_t linesLeft;
+};
+
+TEST_F(ImageSetIndexTest, FailuresAreToldAndLeaveTheLinesWrittenBefore) {
+    const std::vector<IndexFailure> cases = {
+        {"file cannot be created", true, 0, {}, "Unable to create a file", 0},
+        {"first line fails", false, 1, {0, true}, "Failed to write to the file ", 0},
+        {"third line reports 0 bytes", false, 3, {0, false}, "Wrong number of bytes written", 2},
+        {"fifth line fails", false, 5, {0, true}, "Failed to write to the file ", 4},
+    };
+    const std::string path = dir.file("set.dat");
+    for (const IndexFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = {};
+        std::filesystem::remove(path);
+        file.failCreateOf = c.createFails ? ".dat" : "";
+        file.failWriteOf = c.createFails ? "" : ".dat";
+        file.failWriteAt = c.failWriteAt;
+        file.failWith = c.result;
+
+        EXPECT_EQ(writeImageSetIndex(window, file, path.c_str()), 1);
+
+        ASSERT_EQ(window.messages.size(), 1u);
+        EXPECT_EQ(window.messages[0].text, c.message);
+        EXPECT_EQ(window.messages[0].caption, "Error");
+        EXPECT_EQ(window.messages[0].icon, MessageIcon::Error);
+        EXPECT_EQ(window.messages[0].owner, MessageOwner::StatusDialog);
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(std::filesystem::exists(path), !c.createFails);
+        if (!c.createFails) {
+            EXPECT_EQ(dir.read("set.dat").size(), c.linesLeft * (path.size() + 1));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vx20

@@ -1,0 +1,110 @@
+// The interruptible link: reads keep their total time-out and their bytes, and a cancel
+// request ends even a read without limit within one slice.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "protocol/frame.h"
+#include "port/interruptible_link.h"
+#include "support/fake_serial_link.h"
+#include "support/frame_builder.h"
+
+namespace vx20 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A silent line in real time: each read sleeps for its time-out and brings nothing.
+class SilentLink final : public SerialLink {
+  public:
+    OpenStatus open(const std::string&, int) override { return OpenStatus::Ok; }
+    void setTimeouts(int readTotalMs, int) override { readMs_ = readTotalMs; }
+    ReadResult readByte(std::uint8_t& byte) override { return readBlock(&byte, 1); }
+    ReadResult readBlock(std::uint8_t*, std::size_t) override {
+        ++reads;
+        longestReadMs = std::max(longestReadMs, readMs_);
+        std::this_thread::sleep_for(milliseconds(readMs_));
+        return {};
+    }
+    std::size_t writeByte(std::uint8_t) override { return 1; }
+    std::size_t writeBlock(const std::uint8_t*, std::size_t size) override { return size; }
+    void close() override {}
+    int reads = 0;
+    int longestReadMs = 0;
+
+  private:
+    int readMs_ = 0;
+};
+
+long long elapsedMs(Clock::time_point since) {
+    return std::chrono::duration_cast<milliseconds>(Clock::now() - since).count();
+}
+
+TEST(InterruptibleLink, KeepsTheTotalTimeOutOfASilentRead) {
+    SilentLink silent;
+    std::atomic<int> cancel{0};
+    InterruptibleLink link(silent, cancel);
+    link.setTimeouts(350, 0);
+    std::uint8_t byte = 0;
+    const auto start = Clock::now();
+    const ReadResult result = link.readByte(byte);
+    const long long took = elapsedMs(start);
+    EXPECT_EQ(result.count, 0u);
+    EXPECT_FALSE(result.failed);
+    EXPECT_GE(took, 340);
+    EXPECT_LT(took, 1000);
+    EXPECT_GE(silent.reads, 4) << "cut into slices";
+    EXPECT_LE(silent.longestReadMs, 100);
+}
+
+TEST(InterruptibleLink, CancelEndsAReadWithoutLimitWithinASlice) {
+    SilentLink silent;
+    std::atomic<int> cancel{0};
+    InterruptibleLink link(silent, cancel);
+    link.setTimeouts(0, 0);  // wait without limit
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(milliseconds(150));
+        cancel.store(1);
+    });
+    std::uint8_t buffer[16];
+    const auto start = Clock::now();
+    const ReadResult result = link.readBlock(buffer, sizeof buffer);
+    const long long took = elapsedMs(start);
+    canceller.join();
+    EXPECT_EQ(result.count, 0u);
+    EXPECT_FALSE(result.failed);
+    EXPECT_GE(took, 140);
+    EXPECT_LT(took, 400);
+}
+
+TEST(InterruptibleLink, PassesBytesAndFailuresThroughUnchanged) {
+    vx20::test::FakeSerialLink fake;
+    std::atomic<int> cancel{0};
+    InterruptibleLink link(fake, cancel);
+    const test::frames::Bytes frame = test::frames::dataPacket(3);
+    fake.arrive(frame);
+    link.setTimeouts(1000, 1000);
+    test::frames::Bytes got(frame.size());
+    const ReadResult whole = link.readBlock(got.data(), got.size());
+    EXPECT_EQ(whole.count, frame.size());
+    EXPECT_EQ(got, frame);
+    ASSERT_FALSE(fake.timeouts().empty());
+    EXPECT_EQ(fake.timeouts().back().writeMs, 1000) << "the write time-out is handed on";
+
+    fake.failReadsAfter(0);
+    std::uint8_t byte = 0;
+    const ReadResult failed = link.readByte(byte);
+    EXPECT_TRUE(failed.failed);
+
+    cancel.store(1);
+    const std::size_t readsBefore = fake.reads().size();
+    EXPECT_EQ(link.readByte(byte).count, 0u);
+    EXPECT_EQ(fake.reads().size(), readsBefore) << "a cancelled transfer reads no more";
+    EXPECT_EQ(link.writeByte(ENQ), 1u) << "writes are never held back";
+}
+
+}  // namespace
+}  // namespace vx20

@@ -1,0 +1,122 @@
+// The tracing link records a scripted exchange byte for byte and leaves it as it was.
+
+#include <gtest/gtest.h>
+
+#include "cli/cli_test_helpers.h"
+#include "port/tracing_serial_link.h"
+#include "support/fake_serial_link.h"
+
+namespace vx20 {
+namespace {
+
+using cli::test::Bytes;
+using cli::test::CapturedFile;
+using cli::test::makeFrame;
+using vx20::test::FakeSerialLink;
+
+struct Outcome {
+    std::vector<std::uint8_t> bytesRead;
+    std::vector<std::size_t> counts;
+    std::vector<bool> failures;
+};
+
+Bytes badSumFrame() {
+    Bytes frame = makeFrame({1, 2, 3});
+    frame[4] = 9;  // data changed after the sum was taken
+    return frame;
+}
+
+// One exchange: ETB/ACK, a good and a bad frame, a silent read, a short frame written with
+// bytes after it, and a failed read at the end.
+Outcome runExchange(SerialLink& link, FakeSerialLink& fake) {
+    fake.arrive(ETB);
+    fake.arriveAfter(5, makeFrame({1, 2, 3}));
+    fake.arriveAfter(5, badSumFrame());
+    Outcome outcome;
+    auto note = [&](const ReadResult& result, const std::uint8_t* data) {
+        outcome.counts.push_back(result.count);
+        outcome.failures.push_back(result.failed);
+        outcome.bytesRead.insert(outcome.bytesRead.end(), data, data + result.count);
+    };
+    EXPECT_EQ(link.open("COM1", 115200), OpenStatus::Ok);
+    link.setTimeouts(1000, 0);
+    std::uint8_t byte = 0;
+    note(link.readByte(byte), &byte);
+    EXPECT_EQ(link.writeByte(ACK), 1u);
+    std::uint8_t buffer[3000] = {};
+    note(link.readBlock(buffer, 12), buffer);
+    note(link.readBlock(buffer, 12), buffer);
+    note(link.readByte(byte), &byte);  // silent line: times out
+    Bytes outgoing = makeFrame({7, 7});
+    outgoing.resize(outgoing.size() + 5, 0xEE);
+    EXPECT_EQ(link.writeBlock(outgoing.data(), outgoing.size()), outgoing.size());
+    fake.failReadsAfter(0);
+    note(link.readBlock(buffer, 20), buffer);
+    link.close();
+    return outcome;
+}
+
+TEST(TracingSerialLink, RecordsEveryByteWithoutChangingTheExchange) {
+    FakeSerialLink bare;
+    const Outcome expected = runExchange(bare, bare);
+
+    FakeSerialLink traced;
+    traced.errorText = "Input/output error";
+    CapturedFile file;
+    Outcome got;
+    {
+        TracingSerialLink tracing(traced, file.get());
+        got = runExchange(tracing, traced);
+    }
+    EXPECT_EQ(got.bytesRead, expected.bytesRead);
+    EXPECT_EQ(got.counts, expected.counts);
+    EXPECT_EQ(got.failures, expected.failures);
+    EXPECT_EQ(traced.written(), bare.written());
+    EXPECT_EQ(traced.reads().size(), bare.reads().size());
+    EXPECT_EQ(traced.timeouts().size(), bare.timeouts().size());
+    EXPECT_EQ(traced.closeCount(), 1);
+
+    const std::string trace = file.text();
+    const char* expectedLines[] = {
+        "open COM1 at 115200 baud: ok",
+        "time-outs: read 1000 ms, write 0 ms",
+        "<- @0 ETB (0x17)",
+        "-> @0 ACK (0x06)",
+        "<- @1 12 bytes, frame L=3 (12 bytes), sum ok (6), end ETX",
+        " 02 00 00 03 01 02 03 00 00 00 06 03",
+        "<- @13 12 bytes, frame L=3 (12 bytes), sum WRONG (field 6, data 14), end ETX",
+        "<- read timed out after 0 of 1 bytes",
+        "-> @1 16 bytes, frame L=2 (11 bytes), sum ok (14), end ETX, 5 bytes after it",
+        "<- read FAILED after 0 of 20 bytes (Input/output error)",
+        "close",
+    };
+    std::size_t from = 0;
+    for (const char* line : expectedLines) {
+        const std::size_t at = trace.find(line, from);
+        ASSERT_NE(at, std::string::npos) << "missing, in order: " << line << "\n" << trace;
+        from = at;
+    }
+    EXPECT_NE(trace.find(" ms "), std::string::npos) << "every record is time-stamped";
+}
+
+TEST(TracingSerialLink, NamesAFrameThatEndsWrongOrIsCutShort) {
+    FakeSerialLink fake;
+    Bytes wrongEnd = makeFrame({5});
+    wrongEnd.back() = 0x7F;
+    fake.arrive(wrongEnd);
+    fake.arrive(makeFrame({1, 2, 3, 4, 5, 6}));
+    CapturedFile file;
+    {
+        TracingSerialLink tracing(fake, file.get());
+        tracing.setTimeouts(100, 0);
+        std::uint8_t buffer[32] = {};
+        tracing.readBlock(buffer, wrongEnd.size());
+        tracing.readBlock(buffer, 8);  // only the start of the next frame
+    }
+    const std::string trace = file.text();
+    EXPECT_NE(trace.find("end byte 0x7F NOT ETX"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("cut short: 8 of 15 bytes"), std::string::npos) << trace;
+}
+
+}  // namespace
+}  // namespace vx20

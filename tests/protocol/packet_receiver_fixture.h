@@ -1,0 +1,83 @@
+#pragma once
+// The packet receiver on its own: a fake line whose scripted box serves one partition,
+// and a real partition file in a temporary directory.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "protocol/packet_receiver.h"
+#include "support/fake_serial_link.h"
+#include "support/faulty_output_file.h"
+#include "support/frame_builder.h"
+#include "support/recording_window.h"
+#include "support/scripted_download_box.h"
+#include "support/temp_dir.h"
+
+namespace vx20::receiver_test {
+
+using test::frames::Bytes;
+using Reply = test::ScriptedDownloadBox::Reply;
+namespace frames = test::frames;
+
+inline constexpr const char* failedHeaderText = "Failed to read header packet";
+inline constexpr const char* wrongSizeText =
+    "Error - Partition is wrong size\n\nRestart Windows and try again";
+
+inline Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline Bytes truncated(Bytes bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+// The receiver on its own: a fake line whose box serves one partition, a real file.
+class PacketReceiverTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        settings.packetLengthOverride = 2048;
+        link.setTimeouts(1000, 0);  // what the download leaves in force for the header
+        box.partitions.resize(1);
+        box.serveFrom(0);
+        path = dir.file("box.ur1");
+        ASSERT_TRUE(file.create(path.c_str()));
+    }
+
+    // Scripts the partition: the header (count byte K, offset byte V), then `replies`.
+    void script(std::uint8_t countByte, std::vector<Reply> replies, std::uint8_t offsetByte = 9) {
+        header = frames::header(offsetByte, countByte);
+        box.partitions[0].replies = {{header}};
+        for (auto& reply : replies) {
+            box.partitions[0].replies.push_back(std::move(reply));
+        }
+    }
+
+    int receive(Partition partition) {
+        const int result = receivePartition(context, partition, file);
+        file.close();
+        return result;
+    }
+
+    Bytes stored() const { return readFile(path); }
+
+    test::TempDir dir;
+    test::FakeSerialLink link;
+    test::RecordingWindow window;
+    test::CountingPump pump;
+    NoPriorities priorities;
+    Settings settings;
+    TransferState state;
+    TransferContext context{link, window, pump, priorities, settings, state};
+    test::ScriptedDownloadBox box{link};
+    test::FaultyOutputFile file;
+    std::string path;
+    Bytes header;
+};
+
+}  // namespace vx20::receiver_test

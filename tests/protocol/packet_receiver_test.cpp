@@ -1,0 +1,340 @@
+#include "protocol/packet_receiver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "packet_receiver_fixture.h"
+
+namespace vx20::receiver_test {
+namespace {
+
+struct CountCase {
+    const char* name;
+    Partition partition;
+    std::uint8_t offsetByte;
+    std::uint8_t countByte;
+    std::int32_t announced;
+};
+
+TEST_F(PacketReceiverTest, AsksForTheAnnouncedCountAndStoresEveryFrame) {
+    const std::vector<CountCase> cases = {
+        {"count 0: header only", Partition::FlashDatabase, 9, 0, 0},
+        {"count 1 is 16 packets", Partition::ChannelDatabase, 9, 1, 16},
+        {"count byte at offset 55", Partition::Resource, 20, 1, 16},
+        {"Eeprom count 1 is 4 packets", Partition::EepromDatabase, 9, 1, 4},
+        {"Eeprom count 2 stays 32", Partition::EepromDatabase, 9, 2, 32},
+        {"count 3 is 48 packets", Partition::ApplicationSoftware, 0, 3, 48},
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = {};
+        link.setTimeouts(1000, 0);
+        const auto script =
+            test::ScriptedDownloadBox::partition(c.countByte, c.announced, 2048, 100, c.offsetByte);
+        box.partitions[0] = script;
+        box.serveFrom(0);
+        const int enqsBefore = box.enqs;
+        ASSERT_TRUE(file.create(path.c_str()));
+
+        EXPECT_EQ(receive(c.partition), 0);
+
+        Bytes expected;
+        for (const Reply& reply : script.replies) {
+            expected.insert(expected.end(), reply.bytes.begin(), reply.bytes.end());
+        }
+        EXPECT_EQ(stored(), expected);
+        const int bar = partitionInfo(c.partition).barId;
+        EXPECT_EQ(window.bars[bar].high, c.announced);
+        EXPECT_EQ(window.bars[bar].position, c.announced);
+        EXPECT_EQ(box.enqs - enqsBefore, c.announced + 1);  // header and each data packet
+        EXPECT_EQ(static_cast<std::int32_t>(window.titles.size()), c.announced);
+        EXPECT_TRUE(window.messages.empty());
+    }
+}
+
+struct ReplyCase {
+    const char* name;
+    Reply reply;         // the reply to the first data request
+    std::size_t stored;  // data bytes stored after the header
+    int naks;
+    std::int32_t steps;
+};
+
+TEST_F(PacketReceiverTest, EachReplyShapeIsTestedOrEndsThePartition) {
+    const Bytes full = frames::dataPacket(7);
+    Bytes fullNoEtx = full;
+    fullNoEtx.back() = 0x00;
+    const Bytes shortFrame = frames::frame(Bytes(91, 0x11));  // 100 bytes, length field 91
+    const std::vector<ReplyCase> cases = {
+        {"full packet", {full}, full.size(), 0, 1},
+        {"short frame ending in ETX is accepted", {shortFrame}, 100, 0, 1},
+        {"short reply without ETX ends the partition", {truncated(full, 50)}, 0, 0, 0},
+        {"full-length reply is tested whatever its last byte: frame inside",
+         {frames::concat({shortFrame, Bytes(full.size() - 100, 0x55)})},
+         100,
+         0,
+         1},
+        {"full-length reply without ETX is rejected, then sent again",
+         {full, 1, fullNoEtx},
+         full.size(),
+         1,
+         1},
+        {"wrong sum is rejected, then sent again", {full, 1}, full.size(), 1, 1},
+        {"length field past the buffer's end is rejected",
+         {full, 1, frames::withLengthField(full, 2995)},
+         full.size(),
+         1,
+         1},
+        {"frame running past the bytes received is rejected",
+         {shortFrame, 1, frames::withLengthField(frames::concat({shortFrame, {ETX}}), 95)},
+         100,
+         1,
+         1},
+    };
+    for (const ReplyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = {};
+        state.lostPackets = 0;
+        const int naksBefore = box.naks;
+        script(1, {c.reply});  // 16 announced; the box falls silent after this reply
+        box.serveFrom(0);
+        ASSERT_TRUE(file.create(path.c_str()));
+
+        EXPECT_EQ(receive(Partition::ChannelDatabase), 0);
+
+        EXPECT_EQ(stored().size(), header.size() + c.stored);
+        EXPECT_EQ(box.naks - naksBefore, c.naks);
+        EXPECT_EQ(state.lostPackets, c.naks);
+        EXPECT_EQ(window.bars[1008].position, c.steps);
+        EXPECT_TRUE(window.messages.empty());
+    }
+}
+
+TEST_F(PacketReceiverTest, RejectedPacketIsAskedForAgainAndCountedInTheTitle) {
+    std::vector<Reply> packets;
+    for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+        packets.push_back({frames::dataPacket(seed), seed == 2 ? 1 : 0});
+    }
+    script(1, packets);
+
+    EXPECT_EQ(receive(Partition::FlashDatabase), 0);
+
+    // ENQ for the header and packet 1, ENQ for packet 2 (spoilt), NAK, then ENQ again.
+    const Bytes line = link.written();
+    ASSERT_GE(line.size(), 5u);
+    EXPECT_EQ(Bytes(line.begin(), line.begin() + 5), (Bytes{ENQ, ENQ, ENQ, NAK, ENQ}));
+    EXPECT_EQ(line.size(), 18u);
+    EXPECT_EQ(state.lostPackets, 1);
+    EXPECT_TRUE(state.packetsLost);
+    // The title follows every data reply and shows the count after the NAK's packet.
+    ASSERT_EQ(window.titles.size(), 17u);
+    EXPECT_EQ(window.titles[1], "Receiving Status - Packets lost: 0");
+    EXPECT_EQ(window.titles[2], "Receiving Status - Packets lost: 1");
+    EXPECT_EQ(window.titles.back(), "Receiving Status - Packets lost: 1");
+    EXPECT_EQ(window.count("repaint"), 17);
+    // The spoilt copy is not stored: header and the 16 good packets.
+    Bytes expected = header;
+    for (const Reply& p : packets) {
+        expected.insert(expected.end(), p.bytes.begin(), p.bytes.end());
+    }
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(window.bars[1007].position, 16);
+    EXPECT_EQ(pump.calls, 17);
+}
+
+TEST_F(PacketReceiverTest, ReplyWithoutStxEndsApplicationSoftwareOnlyAsSuccess) {
+    const Bytes notStx = frames::concat({{0x00}, Bytes(2067, 0x44), {ETX}});
+    for (const PartitionInfo& info : partitionTable) {
+        SCOPED_TRACE(info.labelText);
+        window = {};
+        script(1, {{frames::dataPacket(1)}, {notStx}});
+        box.serveFrom(0);
+        ASSERT_TRUE(file.create(path.c_str()));
+        const bool application = info.partition == Partition::ApplicationSoftware;
+
+        EXPECT_EQ(receive(info.partition), application ? 0 : 1);
+
+        if (application) {
+            EXPECT_TRUE(window.messages.empty());
+            EXPECT_EQ(window.bars[info.barId].position, 16);  // the bar is filled
+        } else {
+            EXPECT_EQ(window.errorTexts(), std::vector<std::string>{wrongSizeText});
+            EXPECT_EQ(window.bars[info.barId].position, 1);
+        }
+        EXPECT_EQ(stored().size(), header.size() + 2069);
+    }
+}
+
+TEST_F(PacketReceiverTest, LengthFieldOf3000EndsThePartitionButMarksItCutShort) {
+    const Bytes full = frames::dataPacket(1);
+    script(1, {{full}, {frames::withLengthField(frames::dataPacket(2), 3000)}, {full}});
+
+    EXPECT_EQ(receive(Partition::ChannelDatabase), 0);
+
+    EXPECT_EQ(window.errorTexts(), std::vector<std::string>{"Packet length wrong"});
+    EXPECT_TRUE(state.partitionCutShort);
+    EXPECT_EQ(stored(), frames::concat({header, full}));  // what came before stays
+    EXPECT_EQ(box.enqs, 3);
+}
+
+struct WriteFailure {
+    const char* name;
+    int failAt;  // 1: the header, 2: the first data packet
+    WriteResult result;
+    const char* message;
+};
+
+TEST_F(PacketReceiverTest, WriteFailuresEndThePartition) {
+    const std::vector<WriteFailure> cases = {
+        {"header write fails", 1, {0, true}, "Failed to write to the file "},
+        {"header write reports 0 bytes", 1, {0, false}, "Wrong number of bytes written"},
+        {"data write fails", 2, {0, true}, "Failed to write to the file "},
+        {"data write reports 0 bytes", 2, {0, false}, "Wrong number of bytes written"},
+        {"data write reports a part", 2, {1000, false}, "Wrong number of bytes written"},
+    };
+    for (const WriteFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = {};
+        script(1, {{frames::dataPacket(1)}, {frames::dataPacket(2)}});
+        box.serveFrom(0);
+        file.failWriteOf = ".ur1";
+        file.failWriteAt = c.failAt;
+        file.failWith = c.result;
+        ASSERT_TRUE(file.create(path.c_str()));
+
+        EXPECT_EQ(receive(Partition::FlashDatabase), 1);
+
+        EXPECT_EQ(window.errorTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(window.bars[1007].position, 0);
+    }
+}
+
+TEST_F(PacketReceiverTest, CancelIsSeenBeforeTheNextRequest) {
+    script(1, {{frames::dataPacket(1)}, {frames::dataPacket(2)}, {frames::dataPacket(3)}});
+    pump.onPump = [this](int call) {
+        if (call == 2) {
+            state.cancelRequested = 1;
+        }
+    };
+
+    EXPECT_EQ(receive(Partition::FlashDatabase), 1);
+
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(stored().size(), header.size() + 2 * 2069);
+    EXPECT_EQ(box.enqs, 3);  // the header and the two packets asked for before the cancel
+}
+
+// The flag set while the header read waited (a cut-short read brings nothing): no
+// "Header packet NOT received!", no "Failed to read header packet".
+TEST_F(PacketReceiverTest, CancelDuringTheHeaderReadEndsWithoutAMessage) {
+    script(1, {{frames::dataPacket(1)}});
+    box.partitions[0].replies[0].bytes.clear();  // the header read brings nothing
+    state.cancelRequested = 1;
+
+    EXPECT_EQ(receive(Partition::FlashDatabase), 1);
+
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(stored().empty());
+}
+
+// A cancel that lands while a data read waits cuts that read short (the command line's
+// link does so at once). The short read must count as the cancel, not as the box's end of
+// the partition, or a cancelled download could end with "Transfer Complete".
+TEST_F(PacketReceiverTest, ReadCutShortByCancelIsNotTheEndOfThePartition) {
+    const std::vector<std::pair<const char*, Reply>> cases = {
+        {"nothing came", Reply{}},
+        {"part of a packet came", Reply{truncated(frames::dataPacket(1), 1000)}},
+    };
+    for (const auto& [name, cutReply] : cases) {
+        SCOPED_TRACE(name);
+        test::FakeSerialLink caseLink;
+        caseLink.setTimeouts(1000, 0);
+        test::ScriptedDownloadBox caseBox{caseLink};
+        caseBox.partitions.resize(1);
+        caseBox.serveFrom(0);
+        caseBox.partitions[0].replies = {{frames::header(9, 1)}, cutReply};
+        TransferState caseState;
+        test::CountingPump casePump;
+        casePump.onPump = [&caseState](int) { caseState.cancelRequested = 1; };
+        TransferContext caseContext{caseLink, window, casePump, priorities, settings, caseState};
+        test::FaultyOutputFile caseFile;
+        ASSERT_TRUE(caseFile.create(dir.file("cut.ur5").c_str()));
+
+        EXPECT_EQ(receivePartition(caseContext, Partition::ApplicationSoftware, caseFile), 1);
+        caseFile.close();
+    }
+    EXPECT_TRUE(window.messages.empty());
+}
+
+TEST_F(PacketReceiverTest, FailedDataReadIsTold) {
+    script(1, {{frames::dataPacket(1)}});
+    pump.onPump = [this](int call) {
+        if (call == 2) {
+            link.failReadsAfter(0);
+        }
+    };
+
+    EXPECT_EQ(receive(Partition::ApplicationSoftware), 1);
+
+    EXPECT_EQ(
+        window.errorTexts(),
+        std::vector<std::string>{"Error - Cannot read port\n\nRestart program and try again"});
+}
+
+TEST_F(PacketReceiverTest, TimeoutsAreSetAfterTheHeaderAndDataReadsAskForAFullPacket) {
+    script(1, {{frames::dataPacket(1)}});
+
+    EXPECT_EQ(receive(Partition::FlashDatabase), 0);
+
+    ASSERT_EQ(link.timeouts().size(), 2u);
+    EXPECT_EQ(link.timeouts()[1].readMs, 1000);
+    EXPECT_EQ(link.timeouts()[1].writeMs, 1000);
+    EXPECT_EQ(link.timeouts()[1].bytesWrittenBefore, 1u);  // after the header's ENQ
+    ASSERT_EQ(link.reads().size(), 3u);
+    EXPECT_EQ(link.reads()[0].asked, 3000u);
+    EXPECT_EQ(link.reads()[1].asked, 2069u);
+    EXPECT_EQ(link.reads()[1].readTimeoutMs, 1000);
+}
+
+struct PacketLengthCase {
+    std::uint32_t packetLength;
+    int result;
+    std::size_t stored;  // data bytes stored after the header
+};
+
+TEST_F(PacketReceiverTest, PacketLengthMustLeaveTheReadInsideTheBuffer) {
+    const std::vector<PacketLengthCase> cases = {
+        {2979, 0, 3000},  // the largest: a full packet fills the buffer exactly
+        {2980, 1, 0},     // would read 3001 bytes: refused before any data request
+        {4294967295u, 1, 0},
+    };
+    for (const PacketLengthCase& c : cases) {
+        SCOPED_TRACE(c.packetLength);
+        window = {};
+        settings.packetLengthOverride = c.packetLength;
+        script(1, {{frames::dataPacket(1, 2979)}});
+        box.serveFrom(0);
+        const std::size_t readsBefore = link.reads().size();
+        ASSERT_TRUE(file.create(path.c_str()));
+
+        EXPECT_EQ(receive(Partition::FlashDatabase), c.result);
+
+        for (std::size_t i = readsBefore; i < link.reads().size(); ++i) {
+            EXPECT_LE(link.reads()[i].asked, packetBufferSize);
+        }
+        if (c.result == 1) {
+            ASSERT_EQ(window.errorTexts().size(), 1u);
+            EXPECT_NE(window.errorTexts()[0].find("PacketLength"), std::string::npos);
+            EXPECT_EQ(link.reads().size() - readsBefore, 1u);  // the header alone
+        } else {
+            EXPECT_TRUE(window.messages.empty());
+            EXPECT_EQ(link.reads()[readsBefore + 1].asked, 3000u);
+        }
+        EXPECT_EQ(stored().size(), (c.result == 0 ? header.size() : 0) + c.stored);
+    }
+}
+
+}  // namespace
+}  // namespace vx20::receiver_test

@@ -1,0 +1,413 @@
+#include "protocol/packet_sender.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "protocol/frame.h"
+#include "transfer/priorities.h"
+#include "support/fake_serial_link.h"
+#include "support/image_builder.h"
+#include "support/recording_window.h"
+#include "support/scripted_upload_box.h"
+#include "support/temp_dir.h"
+
+namespace vx20::test {
+namespace {
+
+constexpr int bar = 1009;
+const Bytes header = buildHeaderFrame(9, 0);
+const Bytes packet1 = buildDataFrame(1);
+const Bytes packet2 = buildDataFrame(2);
+const Bytes packet3 = buildDataFrame(3);
+const Bytes blank(fullPacketSize, 0xFF);  // what goes out once the file is used up
+
+class PacketSenderTest : public ::testing::Test {
+  protected:
+    // Sends `contents` as one partition of `count` data packets; the box has asked for
+    // the header already unless `askFirst` is false.
+    int send(const Bytes& contents, std::int32_t count, bool askFirst = true) {
+        writeBytes(dir.path() / "box.ur4", contents);
+        EXPECT_TRUE(file.open((dir.path() / "box.ur4").c_str()));
+        if (askFirst) {
+            link.arrive(ENQ);
+        }
+        PacketSender sender(context, file);
+        return sender.sendPartition(count, frameLength(contents.data() + headerAt), bar);
+    }
+
+    std::size_t headerAt = 0;
+    TempDir dir;
+    FakeSerialLink link;
+    ScriptedUploadBox box{link};
+    RecordingWindow window;
+    CountingPump pump;
+    NoPriorities priorities;
+    Settings settings;
+    TransferState state;
+    TransferContext context{link, window, pump, priorities, settings, state};
+    UploadFile file;
+};
+
+// One partition of {header, packet1, packet2} sent to a box of its own that answers
+// frame `answeredFrame` with `answer`; for tables of what the box says after a frame.
+struct AnsweredRun {
+    AnsweredRun(const TempDir& dir, int answeredFrame, const Bytes& answer) {
+        box.answerAfterFrame[answeredFrame] = answer;
+        const auto path = dir.path() / ("answered" + std::to_string(answeredFrame) + ".ur1");
+        writeBytes(path, concat({header, packet1, packet2}));
+        EXPECT_TRUE(file.open(path.c_str()));
+        link.arrive(ENQ);
+    }
+    int send() {
+        PacketSender sender(context, file);
+        return sender.sendPartition(2, frameLength(header.data()), bar);
+    }
+
+    FakeSerialLink link;
+    ScriptedUploadBox box{link};
+    RecordingWindow window;
+    CountingPump pump;
+    NoPriorities priorities;
+    Settings settings;
+    TransferState state;
+    TransferContext context{link, window, pump, priorities, settings, state};
+    UploadFile file;
+};
+
+TEST_F(PacketSenderTest, BoxAskingForEveryFrameGetsHeaderAndPacketsWithTitles) {
+    EXPECT_EQ(send(concat({header, packet1, packet2}), 2), 0);
+
+    EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1, packet2}));
+    ASSERT_EQ(link.timeouts().size(), 1u);
+    EXPECT_EQ(link.timeouts()[0].readMs, 1000);
+    EXPECT_EQ(link.timeouts()[0].writeMs, 1000);
+    EXPECT_EQ(link.timeouts()[0].bytesWrittenBefore, 0u);
+    EXPECT_EQ(window.count("stepBar: 1009 1"), 2);
+    EXPECT_EQ(window.bars[bar].position, 2);
+    EXPECT_EQ(window.titles, std::vector<std::string>(3, "Sending Status - Packets lost: 0"));
+    // The title is drawn at once after every frame.
+    for (std::size_t i = 0; i + 1 < window.log.size(); ++i) {
+        if (window.log[i].rfind("setTitle", 0) == 0) {
+            EXPECT_EQ(window.log[i + 1], "repaint");
+        }
+    }
+}
+
+// What the box says after the first data packet, and what the sender makes of it.
+TEST_F(PacketSenderTest, HeldByteDecidesAfterEachDataPacket) {
+    struct Case {
+        const char* name;
+        Bytes answer;
+        std::vector<Bytes> frames;
+        int lost;
+        int barPosition;
+        std::int64_t lastFrameAtMs;
+        int lostInTitle;  // the title follows frames; nothing follows the last NAK
+    };
+    const std::vector<Case> cases = {
+        {"ENQ: the next frame", {ENQ}, {header, packet1, packet2}, 0, 2, 0, 0},
+        {"NAK then ENQ: the same packet again",
+         {NAK, ENQ},
+         {header, packet1, packet1, packet2},
+         1,
+         3,
+         0,
+         1},
+        {"another byte then ENQ: skipped", {0x41, ENQ}, {header, packet1, packet2}, 0, 2, 0, 0},
+        {"silence, ENQ held: sent after one time-out",
+         {},
+         {header, packet1, packet2},
+         0,
+         2,
+         1000,
+         0},
+        {"NAK then silence: counted twice, done", {NAK}, {header, packet1}, 2, 2, 0, 0},
+        {"ACK then silence: done, bar full", {ACK}, {header, packet1}, 0, 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsweredRun run(dir, 1, c.answer);
+
+        EXPECT_EQ(run.send(), 0);
+        EXPECT_EQ(run.box.frames, c.frames);
+        EXPECT_EQ(run.state.lostPackets, c.lost);
+        EXPECT_EQ(run.state.packetsLost, c.lost > 0);
+        EXPECT_EQ(run.window.bars[bar].position, c.barPosition);
+        EXPECT_EQ(run.link.writes().back().atMs, c.lastFrameAtMs);
+        EXPECT_EQ(run.window.title,
+                  "Sending Status - Packets lost: " + std::to_string(c.lostInTitle));
+    }
+}
+
+// No ENQ follows the last data packet, so the sender reads once more for the box's
+// verdict: a NAK there must not leave the box a packet short.
+TEST_F(PacketSenderTest, LastPacketRejectedIsSentAgain) {
+    struct Case {
+        const char* name;
+        Bytes answer;
+        std::vector<Bytes> frames;
+        int lost;
+    };
+    const std::vector<Case> cases = {
+        {"NAK then ENQ: the last packet again", {NAK, ENQ}, {header, packet1, packet2, packet2}, 1},
+        {"NAK then silence: counted twice, done", {NAK}, {header, packet1, packet2}, 2},
+        {"silence: done after one time-out", {}, {header, packet1, packet2}, 0},
+        {"another byte: done", {ACK}, {header, packet1, packet2}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsweredRun run(dir, 2, c.answer);
+
+        EXPECT_EQ(run.send(), 0);
+        EXPECT_EQ(run.box.frames, c.frames);
+        EXPECT_EQ(run.state.lostPackets, c.lost);
+        EXPECT_EQ(run.state.packetsLost, c.lost > 0);
+    }
+}
+
+// A cancel that cuts a read short (the command line's link does so at once) is not
+// silence: the held ENQ must not send one more packet to the box.
+TEST_F(PacketSenderTest, ReadCutShortByCancelSendsNothingMore) {
+    box.answerAfterFrame[1] = {};
+    pump.onPump = [this](int call) {
+        if (call == 3) {
+            state.cancelRequested = 1;  // lands during the read after packet 1
+        }
+    };
+    EXPECT_EQ(send(concat({header, packet1, packet2}), 2), 1);
+    EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1}));
+}
+
+TEST_F(PacketSenderTest, ZeroPacketsSendsTheHeaderAlone) {
+    EXPECT_EQ(send(concat({header, packet1}), 0), 0);
+    EXPECT_EQ(box.frames, std::vector<Bytes>{header});
+    EXPECT_EQ(window.count("stepBar"), 0);
+    EXPECT_EQ(link.pendingBytes(), 1u);  // the box's ENQ for a packet that is not sent
+}
+
+TEST_F(PacketSenderTest, HeaderWaitHasNoLimitAndSkipsOtherBytes) {
+    link.arriveAfter(40'000, {0x41, ACK});
+    link.arriveAfter(90'000, {ENQ});
+    box.answerAfterFrame[0] = {ACK};
+
+    EXPECT_EQ(send(concat({header, packet1}), 1, false), 0);
+    EXPECT_EQ(box.frames, std::vector<Bytes>{header});
+    EXPECT_EQ(link.writes().front().atMs, 90'000);
+}
+
+TEST_F(PacketSenderTest, SilentBoxAfterEnqGetsOneFramePerTimeout) {
+    box.answerAfterFrame = {{0, {}}, {1, {}}, {2, {}}, {3, {}}};
+    EXPECT_EQ(send(concat({header, packet1, packet2}), 3), 0);
+
+    ASSERT_EQ(link.writes().size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(link.writes()[i].atMs, static_cast<std::int64_t>(i) * 1000);
+    }
+    EXPECT_EQ(box.frames.back(), blank);
+}
+
+// Every data packet goes out as 2069 bytes read as one frame of length 2060, whatever
+// the file holds there; past the end of the file it is 0xFF.
+TEST_F(PacketSenderTest, DataPacketsAreAlways2069BytesPaddedPastTheEnd) {
+    const Bytes shortFrame = buildFrame(Bytes(100, 0x33));
+    Bytes shortPadded = shortFrame;
+    shortPadded.resize(fullPacketSize, 0xFF);
+    Bytes smallFrames;
+    for (int i = 0; i < 40; ++i) {
+        const Bytes small = buildFrame(Bytes(50, static_cast<std::uint8_t>(i)));
+        smallFrames.insert(smallFrames.end(), small.begin(), small.end());
+    }
+    const Bytes smallAsOne(smallFrames.begin(), smallFrames.begin() + fullPacketSize);
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::int32_t count;
+        std::vector<Bytes> frames;
+    };
+    const std::vector<Case> cases = {
+        {"short last frame, then none",
+         concat({header, packet1, shortFrame}),
+         4,
+         {header, packet1, shortPadded, blank, blank}},
+        {"file frames of another length", concat({header, smallFrames}), 1, {header, smallAsOne}},
+        {"bytes before the STX are dropped",
+         concat({header, {0x00, 0x11, 0x03}, packet1}),
+         1,
+         {header, packet1}},
+        {"header alone, packets asked for", header, 2, {header, blank, blank}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSerialLink caseLink;
+        ScriptedUploadBox caseBox{caseLink};
+        TransferContext caseContext{caseLink, window, pump, priorities, settings, state};
+        writeBytes(dir.path() / "case.ur2", c.file);
+        UploadFile caseFile;
+        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur2").c_str()));
+        caseLink.arrive(ENQ);
+        PacketSender sender(caseContext, caseFile);
+        EXPECT_EQ(sender.sendPartition(c.count, frameLength(header.data()), bar), 0);
+        EXPECT_EQ(caseBox.frames, c.frames);
+    }
+}
+
+TEST_F(PacketSenderTest, UrtHeaderIsTakenAfterTheSixBytePrefix) {
+    state.urtMode = 1;
+    headerAt = 6;
+    EXPECT_EQ(send(buildUrtFile(3, concat({header, packet1, packet2})), 2), 0);
+    EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1, packet2}));
+}
+
+// A NAK that answers the header would step back before the start of the file: the
+// position stays, so the next frame is the first data packet, not bytes of the header.
+TEST_F(PacketSenderTest, NakStepsBackOnePacketButNeverBeforeTheFile) {
+    struct Case {
+        const char* name;
+        int rejected;
+        std::vector<Bytes> frames;
+    };
+    const std::vector<Case> cases = {
+        {"NAK after the second packet", 2, {header, packet1, packet2, packet2, packet3}},
+        {"NAK after the header", 0, {header, packet1, packet2, packet3, blank}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSerialLink caseLink;
+        ScriptedUploadBox caseBox{caseLink};
+        TransferState caseState;
+        TransferContext caseContext{caseLink, window, pump, priorities, settings, caseState};
+        caseBox.answerAfterFrame[c.rejected] = {NAK, ENQ};
+        writeBytes(dir.path() / "case.ur3", concat({header, packet1, packet2, packet3}));
+        UploadFile caseFile;
+        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur3").c_str()));
+        caseLink.arrive(ENQ);
+        PacketSender sender(caseContext, caseFile);
+        EXPECT_EQ(sender.sendPartition(3, frameLength(header.data()), bar), 0);
+        EXPECT_EQ(caseBox.frames, c.frames);
+        EXPECT_EQ(caseState.lostPackets, 1);
+    }
+}
+
+// Cancel, a failed read and a failed write each stop the partition with result 1.
+TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeSerialLink&, ScriptedUploadBox&, CountingPump&, TransferState&)> arm;
+        bool boxAsksFirst;
+        std::size_t framesSent;
+        std::vector<std::string> errors;
+    };
+    const std::string readFailed = "Error - Cannot read port\n\nRestart program and try again";
+    const std::vector<Case> cases = {
+        {"cancel in the header wait",
+         [](auto&, auto&, CountingPump& p, TransferState& s) {
+             p.onPump = [&s](int call) {
+                 if (call == 3) {
+                     s.cancelRequested = 1;
+                 }
+             };
+         },
+         false,
+         0,
+         {}},
+        {"cancel in the data wait",
+         [](auto&, ScriptedUploadBox& b, CountingPump& p, TransferState& s) {
+             b.answerAfterFrame[0] = {0x41};
+             p.onPump = [&s](int call) {
+                 if (call == 2) {
+                     s.cancelRequested = 1;
+                 }
+             };
+         },
+         true,
+         1,
+         {}},
+        // Silence after an ENQ normally sends the next frame; not once Cancel came.
+        {"cancel during a silent read with ENQ held",
+         [](auto&, ScriptedUploadBox& b, CountingPump& p, TransferState& s) {
+             b.answerAfterFrame[1] = {};
+             p.onPump = [&s](int call) {
+                 if (call == 3) {
+                     s.cancelRequested = 1;
+                 }
+             };
+         },
+         true,
+         2,
+         {}},
+        {"read fails in the header wait",
+         [](FakeSerialLink& l, auto&, auto&, auto&) { l.failReadsAfter(2500); },
+         false,
+         0,
+         {readFailed}},
+        {"read fails in the data wait",
+         [](FakeSerialLink& l, ScriptedUploadBox& b, auto&, auto&) {
+             b.answerAfterFrame[0] = {ACK};
+             b.afterFrame = [&l](int) { l.failReadsAfter(0); };
+         },
+         true,
+         1,
+         {readFailed}},
+        {"header write fails",
+         [](FakeSerialLink& l, auto&, auto&, auto&) { l.setWritesFail(true); },
+         true,
+         0,
+         {"Header packet NOT sent!"}},
+        {"data write fails",
+         [](FakeSerialLink& l, ScriptedUploadBox& b, auto&, auto&) {
+             b.afterFrame = [&l](int) { l.setWritesFail(true); };
+         },
+         true,
+         1,
+         {"Packet NOT sent!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSerialLink caseLink;
+        ScriptedUploadBox caseBox{caseLink};
+        RecordingWindow caseWindow;
+        CountingPump casePump;
+        TransferState caseState;
+        TransferContext caseContext{caseLink,   caseWindow, casePump,
+                                    priorities, settings,   caseState};
+        c.arm(caseLink, caseBox, casePump, caseState);
+        writeBytes(dir.path() / "case.ur5", concat({header, packet1, packet2}));
+        UploadFile caseFile;
+        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur5").c_str()));
+        if (c.boxAsksFirst) {
+            caseLink.arrive(ENQ);
+        }
+        PacketSender sender(caseContext, caseFile);
+        EXPECT_EQ(sender.sendPartition(2, frameLength(header.data()), bar), 1);
+        EXPECT_EQ(caseBox.frames.size(), c.framesSent);
+        EXPECT_EQ(caseWindow.errorTexts(), c.errors);
+        for (const auto& m : caseWindow.messages) {
+            EXPECT_EQ(m.icon, MessageIcon::Error);
+            EXPECT_EQ(m.owner, MessageOwner::StatusDialog);
+        }
+        EXPECT_LT(caseLink.nowMs(), 4000);
+    }
+}
+
+// A count near 2^31 from a .urt file must not overflow the frame loop.
+TEST_F(PacketSenderTest, LargestCountStillSendsUntilTheBoxFallsSilent) {
+    box.answerAfterFrame[1] = {ACK};
+    EXPECT_EQ(send(concat({header, packet1}), INT32_MAX), 0);
+    EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1}));
+    EXPECT_EQ(window.bars[bar].position, INT32_MAX);
+}
+
+TEST_F(PacketSenderTest, HeaderLengthBeyondTheBufferNeverReadsPastIt) {
+    Bytes longHeader = header;
+    longHeader[2] = 0x0F;  // length field 4095
+    longHeader[3] = 0xFF;
+    EXPECT_EQ(send(longHeader, 0), 0);
+    ASSERT_EQ(box.frames.size(), 1u);
+    EXPECT_EQ(box.frames[0].size(), packetBufferSize);
+}
+
+}  // namespace
+}  // namespace vx20::test

@@ -1,0 +1,54 @@
+#include "transfer/open_link.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_serial_link.h"
+#include "support/recording_window.h"
+
+namespace vx20 {
+namespace {
+
+TEST(OpenLink, EachFailureShowsItsMessageOnTheMainWindow) {
+    const struct {
+        OpenStatus status;
+        const char* text;  // nullptr: no message
+        const char* caption;
+        int result;
+    } cases[] = {
+        {OpenStatus::Ok, nullptr, nullptr, 0},
+        {OpenStatus::CannotOpen, "Failed to create a handle to COM port", "Handle Error", 1},
+        {OpenStatus::CannotGetState, "Error while receiving COM port state", "Error", 1},
+        {OpenStatus::CannotSetState, "Error while setting COM port state", "Error", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text == nullptr ? "Ok" : c.text);
+        test::FakeSerialLink link;
+        link.openResult = c.status;
+        test::RecordingWindow window;
+        NullMessagePump pump;
+        NoPriorities priorities;
+        Settings settings;
+        settings.Port = "COM7";
+        settings.BAUD_RATE = 9600;
+        TransferState state;
+        TransferContext context{link, window, pump, priorities, settings, state};
+
+        EXPECT_EQ(openLink(context), c.result);
+
+        EXPECT_EQ(link.openedPort(), "COM7");
+        EXPECT_EQ(link.openedBaud(), 9600);
+        EXPECT_EQ(link.isOpen(), c.status == OpenStatus::Ok);
+        if (c.text == nullptr) {
+            EXPECT_TRUE(window.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(window.messages.size(), 1u);
+        EXPECT_EQ(window.messages[0].text, c.text);
+        EXPECT_EQ(window.messages[0].caption, c.caption);
+        EXPECT_EQ(window.messages[0].icon, MessageIcon::Error);
+        EXPECT_EQ(window.messages[0].owner, MessageOwner::MainWindow);
+    }
+}
+
+}  // namespace
+}  // namespace vx20

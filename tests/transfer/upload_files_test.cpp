@@ -1,0 +1,143 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "transfer/upload_fixture.h"
+
+namespace vx20::test {
+namespace {
+
+using UploadFilesTest = UploadTest;
+
+Bytes firstBytes(const Bytes& bytes, std::size_t count) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(count));
+}
+
+// A file too short to hold the fields the upload reads, or whose header frame would not
+// fit a packet buffer, is refused when its turn comes: nothing of it goes out, no ENQ
+// ends the exchange, the port is closed. One byte more than too short is sent.
+TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
+    const Bytes flash = buildPartitionFile(0, 0);
+    const Bytes farCount = buildHeaderFrame(255, 0);  // count byte at offset 290
+    Bytes longHeader = buildHeaderFrame(9, 0);
+    longHeader[2] = 0x0B;  // length field 2992: the frame would not fit 3000 bytes
+    longHeader[3] = 0xB0;
+
+    struct Case {
+        const char* name;
+        bool urt;
+        Bytes file;
+        bool refused;
+        std::string messageStart;
+    };
+    const std::vector<Case> cases = {
+        {"empty partition file", false, {}, true, "File too short (0 bytes)"},
+        {"partition file of 12 bytes", false, firstBytes(flash, 12), true,
+         "File too short (12 bytes)"},
+        {"count byte just past the end", false, firstBytes(farCount, 290), true,
+         "File too short (290 bytes)"},
+        {"count byte the last byte", false, firstBytes(farCount, 291), false, ""},
+        {"header longer than a packet buffer", false, longHeader, true,
+         "Header packet length 2992 is wrong"},
+        {".urt of 9 bytes", true, buildUrtFile(1, firstBytes(flash, 3)), true,
+         "File too short (9 bytes)"},
+        {".urt of 10 bytes", true, buildUrtFile(1, firstBytes(flash, 4)), false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSerialLink caseLink;
+        ScriptedUploadBox caseBox{caseLink};
+        caseBox.packetsPerPartition = {0, 0};
+        RecordingWindow caseWindow;
+        TransferState caseState;
+        caseState.urtMode = c.urt ? 1 : 0;
+        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        for (const auto& info : partitionTable) {
+            caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase ||
+                                               info.partition == Partition::ChannelDatabase;
+        }
+        std::string path;
+        std::filesystem::path checked;
+        if (c.urt) {
+            path = (dir.path() / "case.urt").string();
+            checked = path;
+            writeBytes(checked, c.file);
+        } else {
+            path = writeImageSet(
+                dir.path(), "case",
+                {{Partition::FlashDatabase, flash}, {Partition::ChannelDatabase, c.file}});
+            checked = dir.path() / "case.ur2";
+        }
+
+        const long descriptors = openDescriptors();
+        EXPECT_EQ(runUpload(caseContext, path.c_str()), c.refused ? 1 : 0);
+        EXPECT_FALSE(caseLink.isOpen());
+        EXPECT_EQ(openDescriptors(), descriptors);
+        if (!c.refused) {
+            EXPECT_TRUE(caseWindow.errorTexts().empty());
+            EXPECT_EQ(caseBox.enqs, 1);
+            continue;
+        }
+        ASSERT_EQ(caseWindow.errorTexts().size(), 1u);
+        const std::string text = caseWindow.errorTexts()[0];
+        EXPECT_EQ(text.rfind(c.messageStart, 0), 0u) << text;
+        EXPECT_NE(text.find(checked.string()), std::string::npos) << text;
+        EXPECT_EQ(caseBox.enqs, 0);
+        EXPECT_EQ(caseLink.written(), c.urt ? Bytes{ETB} : concat({{ETB}, flash, {ETB}}));
+        EXPECT_TRUE(statusMessages().empty());
+    }
+}
+
+// Every copy of the path lives in 260 bytes: a longer one is refused before the port is
+// touched; 259 characters still work. An image set needs three characters to replace.
+TEST_F(UploadFilesTest, PathsThatDoNotFitAreRefusedBeforeThePortOpens) {
+    // A real 259-character path: nested directories under the temporary directory.
+    std::filesystem::path deep = dir.path();
+    while (deep.string().size() < 259 - 60) {
+        deep /= std::string(40, 'd');
+    }
+    std::filesystem::create_directories(deep);
+    const std::string stem = std::string(259 - deep.string().size() - 1 - 4, 's');
+    const std::string fits = (deep / (stem + ".dat")).string();
+    ASSERT_EQ(fits.size(), 259u);
+    writeBytes(deep / (stem + ".ur1"), buildPartitionFile(0, 0));
+
+    struct Case {
+        const char* name;
+        std::string path;
+        int urtMode;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"259 characters", fits, 0, false},
+        {"260 characters", fits + "x", 0, true},
+        {"300 characters, .urt", std::string(296, 'p') + ".urt", 1, true},
+        {"two characters", "ab", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSerialLink caseLink;
+        ScriptedUploadBox caseBox{caseLink};
+        caseBox.packetsPerPartition = {0};
+        RecordingWindow caseWindow;
+        TransferState caseState;
+        caseState.urtMode = c.urtMode;
+        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        for (const auto& info : partitionTable) {
+            caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
+        }
+        EXPECT_EQ(runUpload(caseContext, c.path.c_str()), c.refused ? 1 : 0);
+        if (c.refused) {
+            EXPECT_EQ(caseLink.openCount(), 0);
+            EXPECT_TRUE(caseLink.written().empty());
+            EXPECT_EQ(caseWindow.errorTexts().size(), 1u);
+            EXPECT_EQ(caseWindow.count("resizeControl"), 0);
+        } else {
+            EXPECT_EQ(caseBox.frames.size(), 1u);
+            EXPECT_TRUE(caseWindow.errorTexts().empty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vx20::test

@@ -1,0 +1,111 @@
+#pragma once
+// The set-up every upload test shares: a temporary directory for the files, the fake line
+// with a scripted box on it, a recording window and the settings of a COM1 at 115200.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "protocol/frame.h"
+#include "protocol/partition.h"
+#include "transfer/priorities.h"
+#include "transfer/transfer_context.h"
+#include "support/fake_serial_link.h"
+#include "support/image_builder.h"
+#include "support/recording_window.h"
+#include "support/scripted_upload_box.h"
+#include "support/temp_dir.h"
+#include "transfer/upload.h"
+
+namespace vx20::test {
+
+inline const std::string readFailedText =
+    "Error - Cannot read port\n\nRestart program and try again";
+inline const std::string bootText =
+    "Transfer Complete - Do not switch off box until 'BOOT' is displayed";
+inline const std::string powerCycleText =
+    "Transfer Complete - Please switch box power OFF and then ON";
+
+class UploadTest : public ::testing::Test {
+  protected:
+    UploadTest() {
+        settings.Port = "COM1";
+        settings.BAUD_RATE = 115200;
+        settings.SPEED = 10;
+    }
+
+    // Ticks exactly these send options.
+    void tickOnly(std::initializer_list<Partition> partitions) {
+        for (const auto& info : partitionTable) {
+            window.ticked[info.optionId] =
+                std::find(partitions.begin(), partitions.end(), info.partition) != partitions.end();
+        }
+    }
+
+    std::string imageSet(const std::map<Partition, Bytes>& files) {
+        return writeImageSet(dir.path(), "box", files);
+    }
+
+    std::string urtFile(const Bytes& contents, const std::string& name = "image.urt") {
+        writeBytes(dir.path() / name, contents);
+        state.urtMode = 1;
+        return (dir.path() / name).string();
+    }
+
+    int run(const std::string& path) { return runUpload(context, path.c_str()); }
+
+    // The status lines in the order they were set.
+    std::vector<std::string> statusLines() const {
+        std::vector<std::string> lines;
+        for (const auto& entry : window.log) {
+            if (entry.rfind("setStatusLine: ", 0) == 0) {
+                lines.push_back(entry.substr(15));
+            }
+        }
+        return lines;
+    }
+
+    // Texts of the messages with the caption "Status".
+    std::vector<std::string> statusMessages() const {
+        std::vector<std::string> texts;
+        for (const auto& m : window.messages) {
+            if (m.caption == "Status") {
+                texts.push_back(m.text);
+            }
+        }
+        return texts;
+    }
+
+    // Where `entry` first stands in the window log, or -1.
+    long logIndex(const std::string& entry) const {
+        const auto it = std::find(window.log.begin(), window.log.end(), entry);
+        return it == window.log.end() ? -1 : it - window.log.begin();
+    }
+
+    // Files this process holds open (Linux): an upload must close what it opened.
+    static long openDescriptors() {
+        long count = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/fd")) {
+            ++count;
+        }
+        return count;
+    }
+
+    TempDir dir;
+    FakeSerialLink link;
+    ScriptedUploadBox box{link};
+    RecordingWindow window;
+    CountingPump pump;
+    NoPriorities priorities;
+    Settings settings;
+    TransferState state;
+    TransferContext context{link, window, pump, priorities, settings, state};
+};
+
+}  // namespace vx20::test
