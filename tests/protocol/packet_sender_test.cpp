@@ -6,12 +6,12 @@
 #include <string>
 
 #include "protocol/frame.h"
-#include "transfer/priorities.h"
 #include "support/fake_serial_link.h"
 #include "support/image_builder.h"
 #include "support/recording_window.h"
 #include "support/scripted_upload_box.h"
 #include "support/temp_dir.h"
+#include "transfer/priorities.h"
 
 namespace vx20::test {
 namespace {
@@ -29,7 +29,7 @@ class PacketSenderTest : public ::testing::Test {
     // the header already unless `askFirst` is false.
     int send(const Bytes& contents, std::int32_t count, bool askFirst = true) {
         writeBytes(dir.path() / "box.ur4", contents);
-        EXPECT_TRUE(file.open((dir.path() / "box.ur4").c_str()));
+        EXPECT_TRUE(file.open((dir.path() / "box.ur4").string().c_str()));
         if (askFirst) {
             link.arrive(ENQ);
         }
@@ -57,7 +57,7 @@ struct AnsweredRun {
         box.answerAfterFrame[answeredFrame] = answer;
         const auto path = dir.path() / ("answered" + std::to_string(answeredFrame) + ".ur1");
         writeBytes(path, concat({header, packet1, packet2}));
-        EXPECT_TRUE(file.open(path.c_str()));
+        EXPECT_TRUE(file.open(path.string().c_str()));
         link.arrive(ENQ);
     }
     int send() {
@@ -246,7 +246,7 @@ TEST_F(PacketSenderTest, DataPacketsAreAlways2069BytesPaddedPastTheEnd) {
         TransferContext caseContext{caseLink, window, pump, priorities, settings, state};
         writeBytes(dir.path() / "case.ur2", c.file);
         UploadFile caseFile;
-        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur2").c_str()));
+        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur2").string().c_str()));
         caseLink.arrive(ENQ);
         PacketSender sender(caseContext, caseFile);
         EXPECT_EQ(sender.sendPartition(c.count, frameLength(header.data()), bar), 0);
@@ -282,7 +282,7 @@ TEST_F(PacketSenderTest, NakStepsBackOnePacketButNeverBeforeTheFile) {
         caseBox.answerAfterFrame[c.rejected] = {NAK, ENQ};
         writeBytes(dir.path() / "case.ur3", concat({header, packet1, packet2, packet3}));
         UploadFile caseFile;
-        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur3").c_str()));
+        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur3").string().c_str()));
         caseLink.arrive(ENQ);
         PacketSender sender(caseContext, caseFile);
         EXPECT_EQ(sender.sendPartition(3, frameLength(header.data()), bar), 0);
@@ -376,7 +376,7 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
         c.arm(caseLink, caseBox, casePump, caseState);
         writeBytes(dir.path() / "case.ur5", concat({header, packet1, packet2}));
         UploadFile caseFile;
-        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur5").c_str()));
+        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur5").string().c_str()));
         if (c.boxAsksFirst) {
             caseLink.arrive(ENQ);
         }

@@ -13,13 +13,13 @@
 
 #include "protocol/frame.h"
 #include "protocol/partition.h"
-#include "transfer/priorities.h"
-#include "transfer/transfer_context.h"
 #include "support/fake_serial_link.h"
 #include "support/image_builder.h"
 #include "support/recording_window.h"
 #include "support/scripted_upload_box.h"
 #include "support/temp_dir.h"
+#include "transfer/priorities.h"
+#include "transfer/transfer_context.h"
 #include "transfer/upload.h"
 
 namespace vx20::test {
@@ -84,14 +84,19 @@ class UploadTest : public ::testing::Test {
     // Where `entry` first stands in the window log, or -1.
     long logIndex(const std::string& entry) const {
         const auto it = std::find(window.log.begin(), window.log.end(), entry);
-        return it == window.log.end() ? -1 : it - window.log.begin();
+        return it == window.log.end() ? -1 : static_cast<long>(it - window.log.begin());
     }
 
-    // Files this process holds open (Linux): an upload must close what it opened.
+    // Files this process holds open, where the system lists them (/proc on Linux): an
+    // upload must close what it opened. -1 where there is no such list.
     static long openDescriptors() {
+        std::error_code error;
+        std::filesystem::directory_iterator entries("/proc/self/fd", error);
+        if (error) {
+            return -1;
+        }
         long count = 0;
-        for ([[maybe_unused]] const auto& entry :
-             std::filesystem::directory_iterator("/proc/self/fd")) {
+        for ([[maybe_unused]] const auto& entry : entries) {
             ++count;
         }
         return count;

@@ -255,9 +255,10 @@ TEST_F(ImageSetUploadTest, DialogIsPreparedBeforeThePortAndAfterTheAnswer) {
     TransferContext answeredContext{answeredLink, answered, pump,
                                     priorities,   settings, answeredState};
     EXPECT_EQ(runUpload(answeredContext, imageSet({}).c_str()), 0);
-    const long first = std::find(answered.log.begin(), answered.log.end(),
-                                 "setStatusLine: Status: Turn On Box Holding Channel Down") -
-                       answered.log.begin();
+    const long first =
+        static_cast<long>(std::find(answered.log.begin(), answered.log.end(),
+                                    "setStatusLine: Status: Turn On Box Holding Channel Down") -
+                          answered.log.begin());
     const std::vector<std::string> afterAnswer(answered.log.begin() + first + 1,
                                                answered.log.begin() + first + 17);
     EXPECT_EQ(afterAnswer,
@@ -294,7 +295,7 @@ TEST_F(ImageSetUploadTest, PartitionFilesReplaceTheLastThreeCharacters) {
         const Bytes flash = buildPartitionFile(0, 0, static_cast<std::uint8_t>(c.chosen.size()));
         writeBytes(dir.path() / c.partitionFile, flash);
 
-        EXPECT_EQ(runUpload(caseContext, (dir.path() / c.chosen).c_str()), 0);
+        EXPECT_EQ(runUpload(caseContext, (dir.path() / c.chosen).string().c_str()), 0);
         EXPECT_EQ(caseBox.frames, std::vector<Bytes>{flash});
     }
 }

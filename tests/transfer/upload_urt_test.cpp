@@ -64,7 +64,7 @@ TEST_F(UrtUploadTest, PacketCountComesFromTheFilesTotal) {
         writeBytes(dir.path() / "case.urt",
                    buildUrtFile(c.total, concat({header, packet1, packet2})));
 
-        EXPECT_EQ(runUpload(caseContext, (dir.path() / "case.urt").c_str()), 0);
+        EXPECT_EQ(runUpload(caseContext, (dir.path() / "case.urt").string().c_str()), 0);
         EXPECT_EQ(caseBox.frames, c.frames);
         EXPECT_EQ(caseWindow.bars[1026].low, 0);
         EXPECT_EQ(caseWindow.bars[1026].high, c.rangeHigh);
