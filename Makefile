@@ -6,9 +6,11 @@
 #   make run     build, then start the desktop program (vx20-gui)
 #   make fuzz    every fuzz target for FUZZ_SECONDS (default 300) each
 #   make bench   measure vx20 against the serial line's own limit
+#   make windows cross-build vx20.exe with mingw-w64, run the portable tests under wine
 BUILD ?= build
 ASAN_BUILD ?= $(BUILD)-asan
 FUZZ_BUILD ?= $(BUILD)-fuzz
+WINDOWS_BUILD ?= $(BUILD)-win
 CMAKE_FLAGS ?=
 # The sanitizer build leaves the Qt GUI out: Qt's own allocations would drown the reports.
 ASAN_CMAKE_FLAGS ?= -DVX20_BUILD_GUI=OFF
@@ -19,7 +21,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_check
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build check check-plain check-asan check-fuzz-short fuzz \
-        fuzz-build demo run bench clean
+        fuzz-build demo run bench windows clean
 
 all: build
 
@@ -60,8 +62,12 @@ demo: build
 run: build
 	@$(BUILD)/bin/vx20-gui
 
+# The Windows build: its own sysroot and wine prefix live inside $(WINDOWS_BUILD).
+windows: deps
+	@scripts/windows-check.sh $(WINDOWS_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
 
 # Measures vx20 against the serial line's own limit; writes bench-results.csv here.
 bench: configure
