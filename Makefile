@@ -7,6 +7,8 @@
 #   make fuzz    every fuzz target for FUZZ_SECONDS (default 300) each
 #   make bench   measure vx20 against the serial line's own limit
 #   make windows cross-build vx20.exe with mingw-w64, run the portable tests under wine
+#   make package build the Debian package (build/vx20_VERSION-1_ARCH.deb)
+#   make install install into CMAKE_INSTALL_PREFIX (default /usr/local)
 BUILD ?= build
 ASAN_BUILD ?= $(BUILD)-asan
 FUZZ_BUILD ?= $(BUILD)-fuzz
@@ -21,7 +23,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_check
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build check check-plain check-asan check-fuzz-short fuzz \
-        fuzz-build demo run bench windows clean
+        fuzz-build demo run bench windows clean package install
 
 all: build
 
@@ -65,6 +67,12 @@ run: build
 # The Windows build: its own sysroot and wine prefix live inside $(WINDOWS_BUILD).
 windows: deps
 	@scripts/windows-check.sh $(WINDOWS_BUILD)
+
+package: build
+	@cmake --build $(BUILD) --target package
+
+install: build
+	@cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth xdotool imagemagick fonts-dejavu-core
     libqt6svg6
+    python3 dpkg-dev lintian
     # The Windows build: mingw-w64 cross compilers (posix thread model), wine to run the
     # tests, and NSIS for the installer.
     g++-mingw-w64-x86-64-posix wine64 wine fonts-wine nsis
