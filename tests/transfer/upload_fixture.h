@@ -15,6 +15,7 @@
 #include "protocol/partition.h"
 #include "support/fake_serial_link.h"
 #include "support/image_builder.h"
+#include "support/open_files.h"
 #include "support/recording_window.h"
 #include "support/scripted_upload_box.h"
 #include "support/temp_dir.h"
@@ -87,20 +88,8 @@ class UploadTest : public ::testing::Test {
         return it == window.log.end() ? -1 : static_cast<long>(it - window.log.begin());
     }
 
-    // Files this process holds open, where the system lists them (/proc on Linux): an
-    // upload must close what it opened. -1 where there is no such list.
-    static long openDescriptors() {
-        std::error_code error;
-        std::filesystem::directory_iterator entries("/proc/self/fd", error);
-        if (error) {
-            return -1;
-        }
-        long count = 0;
-        for ([[maybe_unused]] const auto& entry : entries) {
-            ++count;
-        }
-        return count;
-    }
+    // Files this process holds open: an upload must close what it opened.
+    static long openDescriptors() { return openFileCount(); }
 
     TempDir dir;
     FakeSerialLink link;
