@@ -1,6 +1,6 @@
 #include "platform/win32/port_name.h"
 
-namespace vx20 {
+namespace vx20::platform {
 namespace {
 
 constexpr int highestComPort = 255;
@@ -33,4 +33,4 @@ std::optional<std::string> devicePathForPort(const std::string& portName) {
     return devicePrefix + std::string("COM") + std::to_string(number);
 }
 
-}  // namespace vx20
+}  // namespace vx20::platform

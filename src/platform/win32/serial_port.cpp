@@ -60,7 +60,7 @@ OpenStatus Win32SerialLink::failOpen(OpenStatus status, std::string reason) {
 OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
     close();
     lastError_.clear();
-    const std::optional<std::string> device = devicePathForPort(portName);
+    const std::optional<std::string> device = platform::devicePathForPort(portName);
     if (!device) {
         return failOpen(OpenStatus::CannotOpen,
                         "\"" + portName +

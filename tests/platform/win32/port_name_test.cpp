@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vx20 {
+namespace vx20::platform {
 namespace {
 
 TEST(PortName, ComNamesAndDeviceNames) {
@@ -44,4 +44,4 @@ TEST(PortName, ComNamesAndDeviceNames) {
 }
 
 }  // namespace
-}  // namespace vx20
+}  // namespace vx20::platform
