@@ -9,14 +9,18 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <functional>
 #include <memory>
 
-#include "transfer/priorities.h"
 #include "settings/settings.h"
 #include "support/fake_serial_link.h"
+#include "transfer/priorities.h"
 #include "ui/about_dialog.h"
+#include "ui/dialog_font.h"
 #include "ui/main_dialog.h"
 #include "ui/setup_dialog.h"
 #include "ui/status_dialog.h"
@@ -155,6 +159,53 @@ QString textOf(QWidget* widget) {
     return {};
 }
 
+// The rectangle (in the control's own coordinates) that the style leaves for its text.
+QRect roomForText(QWidget* widget) {
+    QStyle* style = widget->style();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+        return style->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+            .adjusted(margin / 2, 0, -margin / 2, 0);
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        return style->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect label =
+            style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        return {label.topLeft(), QSize(group->width() - 2 * label.x(), label.height())};
+    }
+    return widget->contentsRect();
+}
+
+// The size `text` takes in `widget`'s font, wrapped at `width` where the control wraps.
+QSize textSize(QWidget* widget, const QString& text, int width) {
+    const QFontMetrics metrics(widget->font());
+    const auto* label = qobject_cast<QLabel*>(widget);
+    const int flags =
+        Qt::TextShowMnemonic |
+        (label != nullptr && label->wordWrap() ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
+    return metrics.boundingRect(QRect(0, 0, width, 10000), flags, text).size();
+}
+
+// Where a label draws its pixmap, centred, in the coordinates of its parent.
+QRect pixmapRect(QLabel* icon) {
+    const QSize size = icon->pixmap().deviceIndependentSize().toSize();
+    QRect drawn(QPoint(), size);
+    drawn.moveCenter(icon->geometry().center());
+    return drawn;
+}
+
 bool takesTabFocus(QWidget* widget) {
     return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
 }
@@ -281,6 +332,91 @@ class DialogLayoutTest : public QObject {
         QTest::keyClick(&dialog, Qt::Key_Return);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // No text is cut off: each button's, check box's, label's and group title's text fits
+    // the room its control leaves for it, in every dialog.
+    void everyTextFitsItsControl() {
+        for (const auto& [make, expected] : dialogs()) {
+            const std::unique_ptr<ResourceDialog> dialog = make();
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+            for (QWidget* widget :
+                 dialog->clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QString text = textOf(widget);
+                if (text.isEmpty() || text.startsWith(':') || qobject_cast<QLineEdit*>(widget) ||
+                    qobject_cast<QComboBox*>(widget)) {
+                    continue;  // icons, and fields that scroll their text
+                }
+                const QRect room = roomForText(widget);
+                const QSize needed = textSize(widget, text, room.width());
+                const QString where = QStringLiteral("dialog %1, \"%2\": needs %3x%4, has %5x%6")
+                                          .arg(expected->name, text)
+                                          .arg(needed.width())
+                                          .arg(needed.height())
+                                          .arg(room.width())
+                                          .arg(room.height());
+                QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                         qPrintable(where));
+            }
+        }
+    }
+
+    // Every window is as wide as its title bar needs, so no window manager cuts a title.
+    void everyWindowHoldsItsTitle() {
+        for (const auto& [make, expected] : dialogs()) {
+            const std::unique_ptr<ResourceDialog> dialog = make();
+            if (dialog->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+                continue;
+            }
+            QVERIFY2(dialog->width() >= titleBarWidth(dialog->windowTitle()),
+                     qPrintable(QStringLiteral("%1: %2 < %3")
+                                    .arg(dialog->windowTitle())
+                                    .arg(dialog->width())
+                                    .arg(titleBarWidth(dialog->windowTitle()))));
+        }
+    }
+
+    // The main dialog's icons sit inside their group frames, clear of the frame lines
+    // and of the group titles.
+    void iconsStayClearOfTheirGroupFrames() {
+        MainDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QList<QGroupBox*> groups = dialog.clientArea()->findChildren<QGroupBox*>();
+        QCOMPARE(groups.size(), 2);
+        int inside = 0;
+        for (QLabel* icon : dialog.clientArea()->findChildren<QLabel*>()) {
+            const QRect drawn = pixmapRect(icon);
+            for (QGroupBox* group : groups) {
+                QStyleOptionGroupBox option;
+                option.initFrom(group);
+                option.text = group->title();
+                option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+                const QRect frame = group->style()
+                                        ->subControlRect(QStyle::CC_GroupBox, &option,
+                                                         QStyle::SC_GroupBoxFrame, group)
+                                        .translated(group->pos());
+                const QRect title = group->style()
+                                        ->subControlRect(QStyle::CC_GroupBox, &option,
+                                                         QStyle::SC_GroupBoxLabel, group)
+                                        .translated(group->pos());
+                if (!frame.intersects(drawn)) {
+                    continue;
+                }
+                ++inside;
+                // One clear pixel between the picture and the frame line on every side.
+                const QRect clear = frame.adjusted(2, 2, -2, -2);
+                QVERIFY2(clear.contains(drawn) && !title.intersects(drawn),
+                         qPrintable(QStringLiteral("icon at %1,%2 %3x%4, group %5")
+                                        .arg(drawn.x())
+                                        .arg(drawn.y())
+                                        .arg(drawn.width())
+                                        .arg(drawn.height())
+                                        .arg(group->title())));
+            }
+        }
+        QCOMPARE(inside, 6);
     }
 
     void dialogUnitsKeepTheProportions() {
