@@ -11,11 +11,13 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <functional>
 #include <memory>
 
+#include "protocol/partition.h"
 #include "settings/settings.h"
 #include "support/fake_serial_link.h"
 #include "transfer/priorities.h"
@@ -185,6 +187,16 @@ QRect roomForText(QWidget* widget) {
             style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
         return {label.topLeft(), QSize(group->width() - 2 * label.x(), label.height())};
     }
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QMargins margins = edit->textMargins();
+        // A line edit keeps two more pixels clear on each side of its text.
+        return style->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+            .marginsRemoved(margins)
+            .adjusted(2, 0, -2, 0);
+    }
     return widget->contentsRect();
 }
 
@@ -195,7 +207,11 @@ QSize textSize(QWidget* widget, const QString& text, int width) {
     const int flags =
         Qt::TextShowMnemonic |
         (label != nullptr && label->wordWrap() ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
-    return metrics.boundingRect(QRect(0, 0, width, 10000), flags, text).size();
+    QSize size = metrics.boundingRect(QRect(0, 0, width, 10000), flags, text).size();
+    // In whole lines of the font's height (the layout rounds a fractional height up).
+    const int lines = std::max(1, qRound(double(size.height()) / metrics.lineSpacing()));
+    size.setHeight(lines * metrics.height() + (lines - 1) * metrics.leading());
+    return size;
 }
 
 // Where a label draws its pixmap, centred, in the coordinates of its parent.
@@ -204,6 +220,30 @@ QRect pixmapRect(QLabel* icon) {
     QRect drawn(QPoint(), size);
     drawn.moveCenter(icon->geometry().center());
     return drawn;
+}
+
+// The desktop's font at a size for the length of a test, as the user may have chosen it.
+class ScopedDesktopFont {
+  public:
+    explicit ScopedDesktopFont(int points) : saved_(QApplication::font()) {
+        QFont font = saved_;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
+    ~ScopedDesktopFont() { QApplication::setFont(saved_); }
+    ScopedDesktopFont(const ScopedDesktopFont&) = delete;
+    ScopedDesktopFont& operator=(const ScopedDesktopFont&) = delete;
+
+  private:
+    QFont saved_;
+};
+
+// The desktop font sizes the layout tests run at: small, common and large.
+void desktopFontSizes() {
+    QTest::addColumn<int>("points");
+    for (int points : {6, 8, 9, 10, 11, 12, 14, 16}) {
+        QTest::addRow("%dpt", points) << points;
+    }
 }
 
 bool takesTabFocus(QWidget* widget) {
@@ -336,17 +376,22 @@ class DialogLayoutTest : public QObject {
 
     // No text is cut off: each button's, check box's, label's and group title's text fits
     // the room its control leaves for it, in every dialog.
+    void everyTextFitsItsControl_data() { desktopFontSizes(); }
     void everyTextFitsItsControl() {
+        QFETCH(int, points);
+        const ScopedDesktopFont desktop(points);
         for (const auto& [make, expected] : dialogs()) {
             const std::unique_ptr<ResourceDialog> dialog = make();
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-            for (QWidget* widget :
-                 dialog->clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            auto* status = dynamic_cast<StatusDialog*>(dialog.get());
+            if (status != nullptr) {
+                status->writePartitionLabels();  // the partition names beside the bars
+            }
+            const auto check = [&](QWidget* widget) {
                 const QString text = textOf(widget);
-                if (text.isEmpty() || text.startsWith(':') || qobject_cast<QLineEdit*>(widget) ||
-                    qobject_cast<QComboBox*>(widget)) {
-                    continue;  // icons, and fields that scroll their text
+                if (text.isEmpty() || text.startsWith(':') || qobject_cast<QComboBox*>(widget)) {
+                    return;  // icons; the port field scrolls a long path
                 }
                 const QRect room = roomForText(widget);
                 const QSize needed = textSize(widget, text, room.width());
@@ -358,12 +403,29 @@ class DialogLayoutTest : public QObject {
                                           .arg(room.height());
                 QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
                          qPrintable(where));
+            };
+            for (QWidget* widget :
+                 dialog->clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                check(widget);
+            }
+            // Every status line a transfer writes.
+            auto* statusLine = dialog->controlAs<QLineEdit>(1003);
+            for (const PartitionInfo& info : partitionTable) {
+                if (status != nullptr && statusLine != nullptr) {
+                    for (const char* line : {info.receivingStatus, info.sendingStatus}) {
+                        statusLine->setText(QString::fromUtf8(line));
+                        check(statusLine);
+                    }
+                }
             }
         }
     }
 
     // Every window is as wide as its title bar needs, so no window manager cuts a title.
+    void everyWindowHoldsItsTitle_data() { desktopFontSizes(); }
     void everyWindowHoldsItsTitle() {
+        QFETCH(int, points);
+        const ScopedDesktopFont desktop(points);
         for (const auto& [make, expected] : dialogs()) {
             const std::unique_ptr<ResourceDialog> dialog = make();
             if (dialog->windowFlags().testFlag(Qt::FramelessWindowHint)) {
@@ -379,7 +441,10 @@ class DialogLayoutTest : public QObject {
 
     // The main dialog's icons sit inside their group frames, clear of the frame lines
     // and of the group titles.
+    void iconsStayClearOfTheirGroupFrames_data() { desktopFontSizes(); }
     void iconsStayClearOfTheirGroupFrames() {
+        QFETCH(int, points);
+        const ScopedDesktopFont desktop(points);
         MainDialog dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
