@@ -10,7 +10,7 @@ namespace vx20::ui {
 namespace {
 
 constexpr const char* installedGuide = "../share/doc/vx20/vx20-guide.html";  // from <bindir>
-constexpr const char* sourceTreeGuide = "docs/guide/vx20-guide.html";        // from the top
+constexpr const char* sourceTreeGuide = "docs/vx20-guide.html";              // from the top
 
 void tell(QWidget* owner, QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, QStringLiteral("Help"), text, QMessageBox::Ok, owner);

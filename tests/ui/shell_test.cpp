@@ -370,9 +370,9 @@ class ShellTest : public QObject {
     void userGuideIsFoundBesideTheProgramOrInTheSources() {
         const QString root = QString::fromStdString(dir_->path().string());
         const QString installed = root + "/usr/share/doc/vx20/vx20-guide.html";
-        const QString inSources = root + "/src/docs/guide/vx20-guide.html";
+        const QString inSources = root + "/src/docs/vx20-guide.html";
         QVERIFY(QDir().mkpath(root + "/usr/share/doc/vx20"));
-        QVERIFY(QDir().mkpath(root + "/src/docs/guide"));
+        QVERIFY(QDir().mkpath(root + "/src/docs"));
         struct Case {
             bool installedThere;
             bool sourceThere;
@@ -391,10 +391,13 @@ class ShellTest : public QObject {
                 dir_->write("usr/share/doc/vx20/vx20-guide.html", "");
             }
             if (c.sourceThere) {
-                dir_->write("src/docs/guide/vx20-guide.html", "");
+                dir_->write("src/docs/vx20-guide.html", "");
             }
             QCOMPARE(findUserGuide(root + "/usr/bin", root + "/src"), c.found);
         }
+        // Run from the build folder, the program finds the guide of its own source tree.
+        const QString source = QStringLiteral(VX20_SOURCE_DIR);
+        QCOMPARE(findUserGuide(root + "/build/bin", source), source + "/docs/vx20-guide.html");
     }
 
     void aboutClosesWithOkOnly() {
