@@ -184,10 +184,6 @@ int Upload::sendFile(const char* fileName, Partition partition, int bar, Partiti
 }
 
 int Upload::sendImageSet() {
-    // The send options are hidden while the upload runs, so the ticks stay as read here.
-    for (const auto& info : partitionTable) {
-        outcome_.partition(info.partition).selected = context_.window.isOptionTicked(info.optionId);
-    }
     PathBuffer name{};
     for (const auto& info : partitionTable) {
         if (!context_.window.isOptionTicked(info.optionId)) {
@@ -269,6 +265,11 @@ int Upload::upload() {
         return 1;
     }
     if (!urt_) {
+        // The send options are hidden while the upload runs, so the ticks stay as read here.
+        for (const auto& info : partitionTable) {
+            outcome_.partition(info.partition).selected =
+                context_.window.isOptionTicked(info.optionId);
+        }
         context_.window.setTitle(StatusText::sendingTitle);
         collapseSendOptions(context_.window);
     }
