@@ -85,7 +85,6 @@ TEST_P(DownloadOutcomeTest, TellsHowTheDownloadAndEachPartitionEnded) {
 const std::array<std::int32_t, partitionCount> allReceived = {16, 16, 16, 4, 16};
 
 const OutcomeCase outcomeCases[] = {
-
     OutcomeCase{"Completed", [](DownloadTest& t) { t.scriptImage(16); }, TransferEnding::Completed,
                 MessageId::None, 0, "ccccc", allReceived, 0},
     OutcomeCase{"PacketsLost",

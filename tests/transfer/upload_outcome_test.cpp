@@ -85,7 +85,6 @@ TEST_P(UploadOutcomeTest, TellsHowTheUploadAndEachPartitionEnded) {
 }
 
 const OutcomeCase outcomeCases[] = {
-
     OutcomeCase{"Completed",
                 [](UploadOutcomeTest& t) {
                     return t.flashAndEeprom({16, 4});
