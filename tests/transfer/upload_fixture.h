@@ -58,7 +58,7 @@ class UploadTest : public ::testing::Test {
         return (dir.path() / name).string();
     }
 
-    int run(const std::string& path) { return runUpload(context, path.c_str()); }
+    TransferOutcome run(const std::string& path) { return runUpload(context, path.c_str()); }
 
     // The status lines in the order they were set.
     std::vector<std::string> statusLines() const {
