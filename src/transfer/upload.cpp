@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "image/image_set.h"
+#include "image/partition_header.h"
+#include "image/upload_file.h"
 #include "protocol/frame.h"
-#include "transfer/open_link.h"
 #include "protocol/packet_sender.h"
 #include "protocol/partition.h"
-#include "image/upload_file.h"
 #include "protocol/upload_timeouts.h"
-#include "image/partition_header.h"
+#include "transfer/open_link.h"
 
 namespace vx20 {
 
@@ -287,7 +287,7 @@ int Upload::run() {
 }  // namespace
 
 int runUpload(TransferContext& context, const char* path) {
-    UploadFile file;
+    StdioUploadFile file;
     return runUpload(context, path, file);
 }
 

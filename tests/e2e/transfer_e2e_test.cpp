@@ -2,8 +2,8 @@
 
 #include "box/box_receiver.h"
 #include "box/box_sender.h"
-#include "transfer/download.h"
 #include "e2e_fixture.h"
+#include "transfer/download.h"
 #include "transfer/upload.h"
 
 namespace vx20::e2e {
@@ -102,10 +102,10 @@ TEST_F(EndToEnd, UploadOfADownloadedImageSetGivesTheBoxExactlyItsFrames) {
 
     // Second act: the same pty, the box now taking an upload of what the PC stored.
     test::PtyPair uploadPty;
-    settings.Port = uploadPty.slavePath();
+    settings.Port = uploadPty.portName();
     box::ReceiveRecord received;
     boxThread = std::thread([&] {
-        auto boxLink = PosixSerialLink::adoptDescriptor(uploadPty.takeMaster());
+        auto boxLink = uploadPty.takeBoxSide();
         received = box::BoxReceiver({}).run(*boxLink, &boxStop);
     });
     window.messages.clear();
