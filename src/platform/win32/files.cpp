@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/platform.h"
+
 namespace vx20 {
 namespace {
 
@@ -44,7 +46,7 @@ std::size_t readFully(HANDLE handle, std::uint8_t* buffer, std::size_t size) {
 
 }  // namespace
 
-long readWholeFile(const char* path, char* buffer, std::size_t size) {
+long platform::readWholeFile(const char* path, char* buffer, std::size_t size) {
     const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

@@ -50,8 +50,4 @@ class Win32UploadFile final : public UploadFile {
     void* handle_ = nullptr;  // HANDLE; null when closed
 };
 
-// Reads the file at `path` whole into `buffer` without allocating: the byte count, or -1
-// when it cannot be read or holds more than `size` bytes. (Settings::WholeFileReader.)
-long readWholeFile(const char* path, char* buffer, std::size_t size);
-
 }  // namespace vx20

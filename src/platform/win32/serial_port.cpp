@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/platform.h"
 #include "platform/win32/line_settings.h"
-#include "platform/win32/port_name.h"
 
 namespace vx20 {
 namespace {

@@ -1,4 +1,5 @@
 #include "platform/win32/files.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(Win32Files, UploadFileReadsAsTheCLibraryFileDoes) {
         if (file == locked && !readOnly.done()) {
             continue;  // running as root under wine: a read-only file opens all the same
         }
-        UploadFile stdio;
+        StdioUploadFile stdio;
         Win32UploadFile handle;
         EXPECT_EQ(walk(handle, file), walk(stdio, file)) << file;
     }
@@ -90,13 +91,13 @@ TEST(Win32Files, ReadWholeFileTakesEveryByteAndRefusesWhatDoesNotFit) {
     TempDir dir;
     const std::string path = dir.write("config.ini", textModeTraps);
     char buffer[16] = {};
-    ASSERT_EQ(readWholeFile(path.c_str(), buffer, sizeof buffer),
+    ASSERT_EQ(platform::readWholeFile(path.c_str(), buffer, sizeof buffer),
               static_cast<long>(textModeTraps.size()));
     EXPECT_EQ(std::string(buffer, textModeTraps.size()), textModeTraps);
-    EXPECT_EQ(readWholeFile(path.c_str(), buffer, textModeTraps.size()),
+    EXPECT_EQ(platform::readWholeFile(path.c_str(), buffer, textModeTraps.size()),
               static_cast<long>(textModeTraps.size()));
-    EXPECT_EQ(readWholeFile(path.c_str(), buffer, textModeTraps.size() - 1), -1);
-    EXPECT_EQ(readWholeFile(dir.file("none.ini").c_str(), buffer, sizeof buffer), -1);
+    EXPECT_EQ(platform::readWholeFile(path.c_str(), buffer, textModeTraps.size() - 1), -1);
+    EXPECT_EQ(platform::readWholeFile(dir.file("none.ini").c_str(), buffer, sizeof buffer), -1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/win32/port_name.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
