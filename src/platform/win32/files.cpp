@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #include "platform/platform.h"
@@ -20,6 +21,33 @@ HANDLE asHandle(void* handle) {
 // Null for a failed open, so that "closed" has one value.
 void* handleOrNull(HANDLE handle) {
     return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+// The callers tell a failed open with strerror(errno), as on other systems; Win32 calls
+// leave errno alone, so the system's error is carried over.
+void setErrnoFromLastError() {
+    switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            errno = ENOENT;
+            break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+            errno = EACCES;
+            break;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            errno = EBUSY;
+            break;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            errno = ENOSPC;
+            break;
+        default:
+            errno = EIO;
+            break;
+    }
 }
 
 void closeHandle(void*& handle) {
@@ -65,6 +93,9 @@ bool Win32OutputFile::create(const char* path) {
     close();
     handle_ = handleOrNull(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (handle_ == nullptr) {
+        setErrnoFromLastError();
+    }
     return handle_ != nullptr;
 }
 
@@ -98,6 +129,9 @@ bool Win32UploadFile::open(const char* path) {
     close();
     handle_ = handleOrNull(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (handle_ == nullptr) {
+        setErrnoFromLastError();
+    }
     return handle_ != nullptr;
 }
 
