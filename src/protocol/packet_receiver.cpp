@@ -81,10 +81,10 @@ HeaderResult readHeader(TransferContext& context, Partition partition, PacketBuf
     return result;
 }
 
-void showLostPacketTitle(TransferContext& context) {
+void showLostPacketTitle(TransferContext& context, long lostPackets) {
     char title[64];
     std::snprintf(title, sizeof title, "Receiving Status - Packets lost: %i",
-                  static_cast<int>(context.state.lostPackets));
+                  static_cast<int>(lostPackets));
     context.window.setTitle(title);
     context.window.repaint();
 }
@@ -153,9 +153,24 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
     }
 
     const int barId = partitionInfo(partition).barId;
+    // The window shows a packet once the request for the next one is out: a redraw (a
+    // terminal write, a repaint) never stands between a packet's last byte and that request.
+    bool progressPending = false;
+    bool stepPending = false;
+    long lostPending = 0;
+    const auto showProgress = [&] {
+        if (progressPending) {
+            if (stepPending) {
+                context.window.stepBar(barId, 1);
+            }
+            showLostPacketTitle(context, lostPending);
+            progressPending = false;
+        }
+    };
     std::int32_t accepted = 0;
     while (accepted < header.announced) {
         if (cancelled(context)) {
+            showProgress();
             return 1;
         }
         context.pump.pumpOneMessage();
@@ -166,6 +181,7 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
             countLostPacket(context.state);
             context.link.writeByte(NAK);
         }
+        showProgress();
         reply.fill(0);
         const ReadResult read = context.link.readBlock(reply.data(), fullReply);
         const bool shortReply =
@@ -209,13 +225,15 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
             if (writeChecked(context.window, file, frame.data(), size) != 0) {
                 return 1;
             }
-            context.window.stepBar(barId, 1);
             ++accepted;
         }
         reply.fill(0);
         frame.fill(0);
-        showLostPacketTitle(context);
+        progressPending = true;
+        stepPending = good;
+        lostPending = context.state.lostPackets;
     }
+    showProgress();
     return 0;
 }
 
