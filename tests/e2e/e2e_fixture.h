@@ -14,11 +14,12 @@
 
 #include "box/box_image.h"
 #include "platform/posix/posix_serial_link.h"
-#include "transfer/priorities.h"
-#include "transfer/transfer_context.h"
 #include "support/pty_pair.h"
 #include "support/recording_window.h"
 #include "support/temp_dir.h"
+#include "transfer/priorities.h"
+#include "transfer/transfer_context.h"
+#include "transfer/transfer_outcome.h"
 
 namespace vx20::e2e {
 
@@ -53,7 +54,7 @@ class EndToEnd : public ::testing::Test {
 
     // Runs the PC's transfer, cancelling it (and stopping the box) past the test bound, then
     // waits for the box to finish its side.
-    int runPc(const std::function<int(TransferContext&)>& transfer) {
+    TransferOutcome runPc(const std::function<TransferOutcome(TransferContext&)>& transfer) {
         std::mutex mutex;
         std::condition_variable finished;
         bool done = false;
@@ -65,7 +66,7 @@ class EndToEnd : public ::testing::Test {
                 boxStop.store(true);
             }
         });
-        const int result = transfer(context);
+        const TransferOutcome result = transfer(context);
         {
             std::lock_guard lock(mutex);
             done = true;

@@ -22,11 +22,12 @@
 #include "box/box_sender.h"
 #include "e2e/faulty_line.h"
 #include "platform/posix/posix_serial_link.h"
-#include "transfer/priorities.h"
-#include "transfer/transfer_context.h"
 #include "support/pty_pair.h"
 #include "support/recording_window.h"
 #include "support/temp_dir.h"
+#include "transfer/priorities.h"
+#include "transfer/transfer_context.h"
+#include "transfer/transfer_outcome.h"
 
 namespace vx20::e2e {
 
@@ -90,7 +91,8 @@ class FaultRig {
     }
 
     // Runs the PC's transfer under the watchdog, then stops the box and waits for it.
-    int run(const std::function<int(TransferContext&)>& transfer, TransferContext* on = nullptr) {
+    TransferOutcome run(const std::function<TransferOutcome(TransferContext&)>& transfer,
+                        TransferContext* on = nullptr) {
         std::mutex mutex;
         std::condition_variable finished;
         bool done = false;
@@ -102,7 +104,7 @@ class FaultRig {
                 boxStop.store(true);
             }
         });
-        const int result = transfer(on != nullptr ? *on : context);
+        const TransferOutcome result = transfer(on != nullptr ? *on : context);
         endedAt_ = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(mutex);
