@@ -88,11 +88,11 @@ HeaderResult readHeader(TransferContext& context, Partition partition, PacketBuf
     return result;
 }
 
-void showLostPacketTitle(TransferContext& context) {
+void showLostPacketTitle(TransferContext& context, std::uint16_t lostPackets) {
     char title[64];
     std::snprintf(title, sizeof title, StatusText::receivingLostTitle,
-                  static_cast<int>(context.state.lostPackets));
-    context.window.setLostPacketsTitle(title, context.state.lostPackets);
+                  static_cast<int>(lostPackets));
+    context.window.setLostPacketsTitle(title, lostPackets);
     context.window.repaint();
 }
 
@@ -170,9 +170,24 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
         record.ending = PartitionEnding::CutShortByBox;
         return 0;
     };
+    // The window shows a packet once the request for the next one is out: a redraw (a
+    // terminal write, a repaint) never stands between a packet's last byte and that request.
+    bool progressPending = false;
+    bool stepPending = false;
+    std::uint16_t lostPending = 0;
+    const auto showProgress = [&] {
+        if (progressPending) {
+            if (stepPending) {
+                context.window.stepBar(barId, 1);
+            }
+            showLostPacketTitle(context, lostPending);
+            progressPending = false;
+        }
+    };
     std::int32_t& accepted = record.transferred;
     while (accepted < header.announced) {
         if (cancelled(context)) {
+            showProgress();
             return 1;
         }
         context.pump.pumpOneMessage();
@@ -183,6 +198,7 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
             countLostPacket(context.state);
             context.link.writeByte(NAK);
         }
+        showProgress();
         reply.fill(0);
         const ReadResult read = context.link.readBlock(reply.data(), fullReply);
         const bool shortReply =
@@ -226,13 +242,15 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
             if (!writeOrFail(context, file, frame.data(), size)) {
                 return 1;
             }
-            context.window.stepBar(barId, 1);
             ++accepted;
         }
         reply.fill(0);
         frame.fill(0);
-        showLostPacketTitle(context);
+        progressPending = true;
+        stepPending = good;
+        lostPending = context.state.lostPackets;
     }
+    showProgress();
     record.ending = PartitionEnding::Complete;
     return 0;
 }
