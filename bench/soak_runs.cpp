@@ -30,7 +30,8 @@ constexpr int readCapMs = 20;
 constexpr int boxTickMs = 2;    // the box's read tick, well inside the PC's cut time-outs
 constexpr int boxSettleMs = 4;  // its quiet wait between partitions, likewise
 
-// The link stack's bottom in front of the port: cuts read time-outs (see readCapMs) and counts
+// On top of the link stack vx20 builds: cuts read time-outs (see readCapMs; above the
+// interruptible link, which keeps each whole time-out itself in short slices) and counts
 // this thread's heap allocations from the moment the port is open until it is closed.
 class SoakLink final : public SerialLink {
   public:
@@ -138,8 +139,8 @@ bool runOne(const Soak& soak, bool download, RunRow& row) {
     Settings settings = cli::transferSettings(soak.workDir, invocation);
     TransferState state;
     PosixSerialLink port;
-    SoakLink counting(port);
-    InterruptibleLink link(counting, state.cancelRequested);
+    InterruptibleLink interruptible(port, state.cancelRequested);
+    SoakLink link(interruptible);
     PosixPriorities priorities;
     const long allocationsBefore = countedAllocations();
     const double cpuBefore = threadCpuSeconds();
