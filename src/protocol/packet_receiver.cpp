@@ -11,15 +11,6 @@ namespace {
 constexpr int dataReadTimeoutMs = 1000;   // read total for data packets, set after the header
 constexpr int dataWriteTimeoutMs = 1000;  // write total for ENQ/NAK, set after the header
 
-// The receiver's three packet buffers. Fixed storage: nothing is allocated per packet, and
-// only one transfer runs at a time.
-struct ReceiveBuffers {
-    PacketBuffer receive;      // each data reply as it came from the line
-    PacketBuffer frame;        // the frame that goes to the file
-    PacketBuffer headerReply;  // the reply to the header request, noise included
-};
-ReceiveBuffers buffers;
-
 void showError(TransferContext& context, const char* text) {
     context.window.showMessage(text, "Error", MessageIcon::Error, MessageOwner::StatusDialog);
 }
@@ -39,11 +30,12 @@ struct HeaderResult {
 };
 
 // The header step. A failed read of the port is told apart, so that the caller does not
-// follow its message with "Failed to read header packet".
-HeaderResult readHeader(TransferContext& context, Partition partition, PacketBuffer& frame) {
+// follow its message with "Failed to read header packet". `reply` takes the whole reply,
+// line noise included.
+HeaderResult readHeader(TransferContext& context, Partition partition, PacketBuffer& reply,
+                        PacketBuffer& frame) {
     HeaderResult result;
     context.link.writeByte(ENQ);
-    PacketBuffer& reply = buffers.headerReply;
     reply.fill(0);
     // A header is shorter than the buffer, so this read normally lasts its whole time-out.
     const ReadResult read = context.link.readBlock(reply.data(), reply.size());
@@ -115,9 +107,9 @@ void showPacketLengthTooLarge(TransferWindow& window, std::uint32_t packetLength
     window.showMessage(text, "Error", MessageIcon::Error, MessageOwner::StatusDialog);
 }
 
-int receiveHeaderPacket(TransferContext& context, Partition partition, PacketBuffer& frame,
-                        std::int32_t& announced) {
-    const HeaderResult header = readHeader(context, partition, frame);
+int PacketReceiver::receiveHeaderPacket(TransferContext& context, Partition partition,
+                                        PacketBuffer& frame, std::int32_t& announced) {
+    const HeaderResult header = readHeader(context, partition, headerReply_, frame);
     if (header.outcome != HeaderOutcome::Received) {
         return 1;
     }
@@ -125,12 +117,13 @@ int receiveHeaderPacket(TransferContext& context, Partition partition, PacketBuf
     return static_cast<int>(header.length);
 }
 
-int receivePartition(TransferContext& context, Partition partition, OutputFile& file) {
-    PacketBuffer& reply = buffers.receive;
-    PacketBuffer& frame = buffers.frame;
+int PacketReceiver::receivePartition(TransferContext& context, Partition partition,
+                                     OutputFile& file) {
+    PacketBuffer& reply = receive_;
+    PacketBuffer& frame = frame_;
     reply.fill(0);
     frame.fill(0);
-    const HeaderResult header = readHeader(context, partition, frame);
+    const HeaderResult header = readHeader(context, partition, headerReply_, frame);
     if (header.outcome == HeaderOutcome::Failed) {
         showError(context, "Failed to read header packet");
     }

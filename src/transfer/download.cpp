@@ -30,6 +30,7 @@ constexpr Timeouts firstPartitionWait{1000, 0};
 // Set again before Application Software: its wait, header and data packets.
 constexpr Timeouts applicationSoftwareWait{1000, 1000};
 
+// The status title while the download waits for the box.
 constexpr const char* waitTitle = "Receiving Status - Wait To Return To Main Screen";
 
 void setTimeouts(TransferContext& context, Timeouts timeouts) {
@@ -126,7 +127,8 @@ int downloadPartition(TransferContext& context, const char* path, Partition part
         return endDownload(context, 1);
     }
     context.priorities.setThreadTimeCritical();
-    const int received = receivePartition(context, partition, file);
+    PacketReceiver receiver;
+    const int received = receiver.receivePartition(context, partition, file);
     context.priorities.setThreadNormal();
     file.close();
     if (received != 0) {

@@ -59,7 +59,7 @@ class PacketReceiverTest : public ::testing::Test {
     }
 
     int receive(Partition partition) {
-        const int result = receivePartition(context, partition, file);
+        const int result = receiver.receivePartition(context, partition, file);
         file.close();
         return result;
     }
@@ -75,6 +75,7 @@ class PacketReceiverTest : public ::testing::Test {
     TransferState state;
     TransferContext context{link, window, pump, priorities, settings, state};
     test::ScriptedDownloadBox box{link};
+    PacketReceiver receiver;
     test::FaultyOutputFile file;
     std::string path;
     Bytes header;

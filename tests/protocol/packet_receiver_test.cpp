@@ -262,7 +262,7 @@ TEST_F(PacketReceiverTest, ReadCutShortByCancelIsNotTheEndOfThePartition) {
         test::FaultyOutputFile caseFile;
         ASSERT_TRUE(caseFile.create(dir.file("cut.ur5").c_str()));
 
-        EXPECT_EQ(receivePartition(caseContext, Partition::ApplicationSoftware, caseFile), 1);
+        EXPECT_EQ(receiver.receivePartition(caseContext, Partition::ApplicationSoftware, caseFile), 1);
         caseFile.close();
     }
     EXPECT_TRUE(window.messages.empty());
