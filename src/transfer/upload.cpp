@@ -37,8 +37,8 @@ class Upload {
     bool pathFits();
     enum class EtbReply { Ack, Other, Silent, Ended };
     EtbReply etbPass();
-    int callBox();
-    int handshake();
+    enum class OnSilence { GiveUpOnSecond, KeepCalling };
+    int etbUntilAck(OnSilence onSilence);
     void prepareBars();
     int sendFile(const char* fileName, Partition partition, int bar);
     int sendImageSet();
@@ -105,8 +105,9 @@ Upload::EtbReply Upload::etbPass() {
     return byte == ACK ? EtbReply::Ack : EtbReply::Other;
 }
 
-// ETB until the box answers ACK; the second silent read (never reset) gives up.
-int Upload::callBox() {
+// ETB until the box answers ACK. Calling the box gives up at the second silent read (never
+// reset); the handshake before each partition but the first waits for as long as it takes.
+int Upload::etbUntilAck(OnSilence onSilence) {
     for (;;) {
         switch (etbPass()) {
             case EtbReply::Ended:
@@ -114,26 +115,13 @@ int Upload::callBox() {
             case EtbReply::Ack:
                 return 0;
             case EtbReply::Silent:
-                if (emptyReads_ == 1) {
-                    return endWith(1);
+                if (onSilence == OnSilence::GiveUpOnSecond) {
+                    if (emptyReads_ == 1) {
+                        return endWith(1);
+                    }
+                    emptyReads_ = 1;
                 }
-                emptyReads_ = 1;
                 break;
-            case EtbReply::Other:
-                break;
-        }
-    }
-}
-
-// Before each partition but the first: ETB until ACK, for as long as it takes.
-int Upload::handshake() {
-    for (;;) {
-        switch (etbPass()) {
-            case EtbReply::Ended:
-                return 1;
-            case EtbReply::Ack:
-                return 0;
-            case EtbReply::Silent:
             case EtbReply::Other:
                 break;
         }
@@ -187,7 +175,7 @@ int Upload::sendImageSet() {
         context_.window.setStatusLine(info.sendingStatus);
         // The box's answer to the call stands for the first partition's handshake.
         if (partitionSent_) {
-            if (handshake() != 0) {
+            if (etbUntilAck(OnSilence::KeepCalling) != 0) {
                 return 1;
             }
         }
@@ -267,7 +255,7 @@ int Upload::run() {
     context_.window.setStatusLine("Status: Turn On Box Holding Channel Down");
     context_.link.setTimeouts(UploadTimeouts::callingBox.readMs,
                               UploadTimeouts::callingBox.writeMs);
-    if (callBox() != 0) {
+    if (etbUntilAck(OnSilence::GiveUpOnSecond) != 0) {
         return 1;
     }
     context_.link.setTimeouts(afterAckReadMs(context_.settings.SPEED), 0);
