@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int comPortCount = 12;  // the COM names a Port setting can hold
-constexpr const char* devicePrefixes[] = {"ttyUSB", "ttyACM", "ttyS"};
+constexpr const char* devicePrefixes[] = {"ttyUSB", "ttyACM", "ttyS"};  // serial devices listed
 
 bool hasPrefix(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;

@@ -11,7 +11,7 @@
 namespace vx20::ui {
 namespace {
 
-constexpr const char* lastDirKey = "LastDir";
+constexpr const char* lastDirKey = "LastDir";  // the folder of the last file chosen
 constexpr const char* lastDirMissing = "Error";  // what LastDir reads as when it has gone
 
 std::string fileNamePart(const std::string& path) {

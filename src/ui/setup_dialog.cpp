@@ -14,7 +14,7 @@ namespace {
 constexpr int comPortCount = 12;               // COM1 .. COM12
 constexpr std::size_t packetLengthLength = 4;  // a 12-bit length has at most 4 digits
 constexpr std::size_t portNameLength = 5;      // "COM12"; device paths are kept whole
-constexpr const char* packetLengthMissing = "Err";
+constexpr const char* packetLengthMissing = "Err";  // what PacketLength reads as when unset
 
 // The list entry that names `port`: "COM" and 1..12 in any letter case, or a device
 // path exactly; -1 when none does.

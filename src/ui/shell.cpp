@@ -18,8 +18,8 @@ namespace {
 
 constexpr const char* helpFileName = "KELVANE.hlp";  // looked for in the working directory
 // Shown in the main dialog while a transfer whose dialog has gone still runs.
-constexpr const char* stoppingText = "Stopping the transfer...";
-constexpr const char* runningText = "The transfer is still running...";
+constexpr const char* stoppingText = "Stopping the transfer...";  // after a cancel
+constexpr const char* runningText = "The transfer is still running...";  // when not cancelled
 
 }  // namespace
 
