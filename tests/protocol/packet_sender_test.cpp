@@ -8,7 +8,7 @@
 #include "protocol/frame.h"
 #include "transfer/priorities.h"
 #include "support/fake_serial_link.h"
-#include "support/image_builder.h"
+#include "support/frame_builder.h"
 #include "support/recording_window.h"
 #include "support/scripted_upload_box.h"
 #include "support/temp_dir.h"
@@ -17,10 +17,10 @@ namespace vx20::test {
 namespace {
 
 constexpr int bar = 1009;
-const Bytes header = buildHeaderFrame(9, 0);
-const Bytes packet1 = buildDataFrame(1);
-const Bytes packet2 = buildDataFrame(2);
-const Bytes packet3 = buildDataFrame(3);
+const Bytes header = frames::header(9, 0);
+const Bytes packet1 = frames::dataPacket(1);
+const Bytes packet2 = frames::dataPacket(2);
+const Bytes packet3 = frames::dataPacket(3);
 const Bytes blank(fullPacketSize, 0xFF);  // what goes out once the file is used up
 
 class PacketSenderTest : public ::testing::Test {
@@ -28,7 +28,7 @@ class PacketSenderTest : public ::testing::Test {
     // Sends `contents` as one partition of `count` data packets; the box has asked for
     // the header already unless `askFirst` is false.
     int send(const Bytes& contents, std::int32_t count, bool askFirst = true) {
-        writeBytes(dir.path() / "box.ur4", contents);
+        frames::writeBytes(dir.path() / "box.ur4", contents);
         EXPECT_TRUE(file.open((dir.path() / "box.ur4").c_str()));
         if (askFirst) {
             link.arrive(ENQ);
@@ -56,7 +56,7 @@ struct AnsweredRun {
     AnsweredRun(const TempDir& dir, int answeredFrame, const Bytes& answer) {
         box.answerAfterFrame[answeredFrame] = answer;
         const auto path = dir.path() / ("answered" + std::to_string(answeredFrame) + ".ur1");
-        writeBytes(path, concat({header, packet1, packet2}));
+        frames::writeBytes(path, frames::concat({header, packet1, packet2}));
         EXPECT_TRUE(file.open(path.c_str()));
         link.arrive(ENQ);
     }
@@ -77,7 +77,7 @@ struct AnsweredRun {
 };
 
 TEST_F(PacketSenderTest, BoxAskingForEveryFrameGetsHeaderAndPacketsWithTitles) {
-    EXPECT_EQ(send(concat({header, packet1, packet2}), 2), 0);
+    EXPECT_EQ(send(frames::concat({header, packet1, packet2}), 2), 0);
 
     EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1, packet2}));
     ASSERT_EQ(link.timeouts().size(), 1u);
@@ -176,12 +176,12 @@ TEST_F(PacketSenderTest, ReadCutShortByCancelSendsNothingMore) {
             state.cancelRequested = 1;  // lands during the read after packet 1
         }
     };
-    EXPECT_EQ(send(concat({header, packet1, packet2}), 2), 1);
+    EXPECT_EQ(send(frames::concat({header, packet1, packet2}), 2), 1);
     EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1}));
 }
 
 TEST_F(PacketSenderTest, ZeroPacketsSendsTheHeaderAlone) {
-    EXPECT_EQ(send(concat({header, packet1}), 0), 0);
+    EXPECT_EQ(send(frames::concat({header, packet1}), 0), 0);
     EXPECT_EQ(box.frames, std::vector<Bytes>{header});
     EXPECT_EQ(window.count("stepBar"), 0);
     EXPECT_EQ(link.pendingBytes(), 1u);  // the box's ENQ for a packet that is not sent
@@ -192,14 +192,14 @@ TEST_F(PacketSenderTest, HeaderWaitHasNoLimitAndSkipsOtherBytes) {
     link.arriveAfter(90'000, {ENQ});
     box.answerAfterFrame[0] = {ACK};
 
-    EXPECT_EQ(send(concat({header, packet1}), 1, false), 0);
+    EXPECT_EQ(send(frames::concat({header, packet1}), 1, false), 0);
     EXPECT_EQ(box.frames, std::vector<Bytes>{header});
     EXPECT_EQ(link.writes().front().atMs, 90'000);
 }
 
 TEST_F(PacketSenderTest, SilentBoxAfterEnqGetsOneFramePerTimeout) {
     box.answerAfterFrame = {{0, {}}, {1, {}}, {2, {}}, {3, {}}};
-    EXPECT_EQ(send(concat({header, packet1, packet2}), 3), 0);
+    EXPECT_EQ(send(frames::concat({header, packet1, packet2}), 3), 0);
 
     ASSERT_EQ(link.writes().size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -211,12 +211,12 @@ TEST_F(PacketSenderTest, SilentBoxAfterEnqGetsOneFramePerTimeout) {
 // Every data packet goes out as 2069 bytes read as one frame of length 2060, whatever
 // the file holds there; past the end of the file it is 0xFF.
 TEST_F(PacketSenderTest, DataPacketsAreAlways2069BytesPaddedPastTheEnd) {
-    const Bytes shortFrame = buildFrame(Bytes(100, 0x33));
+    const Bytes shortFrame = frames::frame(Bytes(100, 0x33));
     Bytes shortPadded = shortFrame;
     shortPadded.resize(fullPacketSize, 0xFF);
     Bytes smallFrames;
     for (int i = 0; i < 40; ++i) {
-        const Bytes small = buildFrame(Bytes(50, static_cast<std::uint8_t>(i)));
+        const Bytes small = frames::frame(Bytes(50, static_cast<std::uint8_t>(i)));
         smallFrames.insert(smallFrames.end(), small.begin(), small.end());
     }
     const Bytes smallAsOne(smallFrames.begin(), smallFrames.begin() + fullPacketSize);
@@ -229,12 +229,12 @@ TEST_F(PacketSenderTest, DataPacketsAreAlways2069BytesPaddedPastTheEnd) {
     };
     const std::vector<Case> cases = {
         {"short last frame, then none",
-         concat({header, packet1, shortFrame}),
+         frames::concat({header, packet1, shortFrame}),
          4,
          {header, packet1, shortPadded, blank, blank}},
-        {"file frames of another length", concat({header, smallFrames}), 1, {header, smallAsOne}},
+        {"file frames of another length", frames::concat({header, smallFrames}), 1, {header, smallAsOne}},
         {"bytes before the STX are dropped",
-         concat({header, {0x00, 0x11, 0x03}, packet1}),
+         frames::concat({header, {0x00, 0x11, 0x03}, packet1}),
          1,
          {header, packet1}},
         {"header alone, packets asked for", header, 2, {header, blank, blank}},
@@ -244,7 +244,7 @@ TEST_F(PacketSenderTest, DataPacketsAreAlways2069BytesPaddedPastTheEnd) {
         FakeSerialLink caseLink;
         ScriptedUploadBox caseBox{caseLink};
         TransferContext caseContext{caseLink, window, pump, priorities, settings, state};
-        writeBytes(dir.path() / "case.ur2", c.file);
+        frames::writeBytes(dir.path() / "case.ur2", c.file);
         UploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur2").c_str()));
         caseLink.arrive(ENQ);
@@ -257,7 +257,7 @@ TEST_F(PacketSenderTest, DataPacketsAreAlways2069BytesPaddedPastTheEnd) {
 TEST_F(PacketSenderTest, UrtHeaderIsTakenAfterTheSixBytePrefix) {
     state.urtMode = 1;
     headerAt = 6;
-    EXPECT_EQ(send(buildUrtFile(3, concat({header, packet1, packet2})), 2), 0);
+    EXPECT_EQ(send(frames::urtFile(3, frames::concat({header, packet1, packet2})), 2), 0);
     EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1, packet2}));
 }
 
@@ -280,7 +280,7 @@ TEST_F(PacketSenderTest, NakStepsBackOnePacketButNeverBeforeTheFile) {
         TransferState caseState;
         TransferContext caseContext{caseLink, window, pump, priorities, settings, caseState};
         caseBox.answerAfterFrame[c.rejected] = {NAK, ENQ};
-        writeBytes(dir.path() / "case.ur3", concat({header, packet1, packet2, packet3}));
+        frames::writeBytes(dir.path() / "case.ur3", frames::concat({header, packet1, packet2, packet3}));
         UploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur3").c_str()));
         caseLink.arrive(ENQ);
@@ -374,7 +374,7 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
         TransferContext caseContext{caseLink,   caseWindow, casePump,
                                     priorities, settings,   caseState};
         c.arm(caseLink, caseBox, casePump, caseState);
-        writeBytes(dir.path() / "case.ur5", concat({header, packet1, packet2}));
+        frames::writeBytes(dir.path() / "case.ur5", frames::concat({header, packet1, packet2}));
         UploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur5").c_str()));
         if (c.boxAsksFirst) {
@@ -395,7 +395,7 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
 // A count near 2^31 from a .urt file must not overflow the frame loop.
 TEST_F(PacketSenderTest, LargestCountStillSendsUntilTheBoxFallsSilent) {
     box.answerAfterFrame[1] = {ACK};
-    EXPECT_EQ(send(concat({header, packet1}), INT32_MAX), 0);
+    EXPECT_EQ(send(frames::concat({header, packet1}), INT32_MAX), 0);
     EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1}));
     EXPECT_EQ(window.bars[bar].position, INT32_MAX);
 }

@@ -17,9 +17,9 @@ Bytes firstBytes(const Bytes& bytes, std::size_t count) {
 // fit a packet buffer, is refused when its turn comes: nothing of it goes out, no ENQ
 // ends the exchange, the port is closed. One byte more than too short is sent.
 TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
-    const Bytes flash = buildPartitionFile(0, 0);
-    const Bytes farCount = buildHeaderFrame(255, 0);  // count byte at offset 290
-    Bytes longHeader = buildHeaderFrame(9, 0);
+    const Bytes flash = frames::partitionFile(0, 0);
+    const Bytes farCount = frames::header(255, 0);  // count byte at offset 290
+    Bytes longHeader = frames::header(9, 0);
     longHeader[2] = 0x0B;  // length field 2992: the frame would not fit 3000 bytes
     longHeader[3] = 0xB0;
 
@@ -39,9 +39,9 @@ TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
         {"count byte the last byte", false, firstBytes(farCount, 291), false, ""},
         {"header longer than a packet buffer", false, longHeader, true,
          "Header packet length 2992 is wrong"},
-        {".urt of 9 bytes", true, buildUrtFile(1, firstBytes(flash, 3)), true,
+        {".urt of 9 bytes", true, frames::urtFile(1, firstBytes(flash, 3)), true,
          "File too short (9 bytes)"},
-        {".urt of 10 bytes", true, buildUrtFile(1, firstBytes(flash, 4)), false, ""},
+        {".urt of 10 bytes", true, frames::urtFile(1, firstBytes(flash, 4)), false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,9 +61,9 @@ TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
         if (c.urt) {
             path = (dir.path() / "case.urt").string();
             checked = path;
-            writeBytes(checked, c.file);
+            frames::writeBytes(checked, c.file);
         } else {
-            path = writeImageSet(
+            path = frames::writeImageSet(
                 dir.path(), "case",
                 {{Partition::FlashDatabase, flash}, {Partition::ChannelDatabase, c.file}});
             checked = dir.path() / "case.ur2";
@@ -83,7 +83,7 @@ TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
         EXPECT_EQ(text.rfind(c.messageStart, 0), 0u) << text;
         EXPECT_NE(text.find(checked.string()), std::string::npos) << text;
         EXPECT_EQ(caseBox.enqs, 0);
-        EXPECT_EQ(caseLink.written(), c.urt ? Bytes{ETB} : concat({{ETB}, flash, {ETB}}));
+        EXPECT_EQ(caseLink.written(), c.urt ? Bytes{ETB} : frames::concat({{ETB}, flash, {ETB}}));
         EXPECT_TRUE(statusMessages().empty());
     }
 }
@@ -100,7 +100,7 @@ TEST_F(UploadFilesTest, PathsThatDoNotFitAreRefusedBeforeThePortOpens) {
     const std::string stem = std::string(259 - deep.string().size() - 1 - 4, 's');
     const std::string fits = (deep / (stem + ".dat")).string();
     ASSERT_EQ(fits.size(), 259u);
-    writeBytes(deep / (stem + ".ur1"), buildPartitionFile(0, 0));
+    frames::writeBytes(deep / (stem + ".ur1"), frames::partitionFile(0, 0));
 
     struct Case {
         const char* name;

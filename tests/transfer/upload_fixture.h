@@ -16,7 +16,7 @@
 #include "transfer/priorities.h"
 #include "transfer/transfer_context.h"
 #include "support/fake_serial_link.h"
-#include "support/image_builder.h"
+#include "support/frame_builder.h"
 #include "support/recording_window.h"
 #include "support/scripted_upload_box.h"
 #include "support/temp_dir.h"
@@ -48,11 +48,11 @@ class UploadTest : public ::testing::Test {
     }
 
     std::string imageSet(const std::map<Partition, Bytes>& files) {
-        return writeImageSet(dir.path(), "box", files);
+        return frames::writeImageSet(dir.path(), "box", files);
     }
 
     std::string urtFile(const Bytes& contents, const std::string& name = "image.urt") {
-        writeBytes(dir.path() / name, contents);
+        frames::writeBytes(dir.path() / name, contents);
         state.urtMode = 1;
         return (dir.path() / name).string();
     }

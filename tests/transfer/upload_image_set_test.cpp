@@ -9,17 +9,17 @@ namespace {
 using ImageSetUploadTest = UploadTest;
 
 TEST_F(ImageSetUploadTest, SmallImageSetPutsExactlyTheseBytesOnTheLine) {
-    const Bytes flash = buildPartitionFile(0, 0);
-    const Bytes eeprom = buildPartitionFile(1, 4, 20);
+    const Bytes flash = frames::partitionFile(0, 0);
+    const Bytes eeprom = frames::partitionFile(1, 4, 20);
     const std::string path = imageSet({{Partition::FlashDatabase, flash},
                                        {Partition::EepromDatabase, eeprom},
-                                       {Partition::ChannelDatabase, buildPartitionFile(1, 16)}});
+                                       {Partition::ChannelDatabase, frames::partitionFile(1, 16)}});
     tickOnly({Partition::FlashDatabase, Partition::EepromDatabase});
     box.packetsPerPartition = {0, 4};
 
     EXPECT_EQ(run(path), 0);
 
-    const Bytes expected = concat({{ETB}, flash, {ETB}, eeprom, {ENQ}});
+    const Bytes expected = frames::concat({{ETB}, flash, {ETB}, eeprom, {ENQ}});
     EXPECT_EQ(link.written(), expected);
     EXPECT_EQ(link.openedPort(), "COM1");
     EXPECT_EQ(link.openedBaud(), 115200);
@@ -73,11 +73,11 @@ TEST_F(ImageSetUploadTest, HandshakesAndCompletionMessageFollowTheTicks) {
          bootText},
         {"all five", {}, {16, 16, 0, 4, 0}, 5, bootText},
     };
-    const std::string path = imageSet({{Partition::FlashDatabase, buildPartitionFile(1, 16)},
-                                       {Partition::ChannelDatabase, buildPartitionFile(1, 16)},
-                                       {Partition::Resource, buildPartitionFile(0, 0)},
-                                       {Partition::EepromDatabase, buildPartitionFile(1, 4)},
-                                       {Partition::ApplicationSoftware, buildPartitionFile(0, 0)}});
+    const std::string path = imageSet({{Partition::FlashDatabase, frames::partitionFile(1, 16)},
+                                       {Partition::ChannelDatabase, frames::partitionFile(1, 16)},
+                                       {Partition::Resource, frames::partitionFile(0, 0)},
+                                       {Partition::EepromDatabase, frames::partitionFile(1, 4)},
+                                       {Partition::ApplicationSoftware, frames::partitionFile(0, 0)}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeSerialLink caseLink;
@@ -133,8 +133,8 @@ TEST_F(ImageSetUploadTest, CountByteSetsPacketsAndBarRange) {
         }
         // One data frame more than announced: only the announced ones go out.
         const std::string path =
-            writeImageSet(dir.path(), std::string("count-") + info.suffix,
-                          {{c.partition, buildPartitionFile(c.countByte, c.packets + 1)}});
+            frames::writeImageSet(dir.path(), std::string("count-") + info.suffix,
+                          {{c.partition, frames::partitionFile(c.countByte, c.packets + 1)}});
 
         EXPECT_EQ(runUpload(caseContext, path.c_str()), 0);
         EXPECT_EQ(caseBox.frames.size(), static_cast<std::size_t>(c.packets) + 1);
@@ -145,7 +145,7 @@ TEST_F(ImageSetUploadTest, CountByteSetsPacketsAndBarRange) {
 }
 
 TEST_F(ImageSetUploadTest, MissingPartitionFileStopsBeforeTheFinalEnq) {
-    const Bytes flash = buildPartitionFile(0, 0);
+    const Bytes flash = frames::partitionFile(0, 0);
     const std::string path = imageSet({{Partition::FlashDatabase, flash}});
     tickOnly({Partition::FlashDatabase, Partition::ApplicationSoftware});
     box.packetsPerPartition = {0};
@@ -153,7 +153,7 @@ TEST_F(ImageSetUploadTest, MissingPartitionFileStopsBeforeTheFinalEnq) {
     EXPECT_EQ(run(path), 1);
     EXPECT_EQ(window.errorTexts(), std::vector<std::string>{"Could not open file"});
     EXPECT_EQ(window.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(link.written(), concat({{ETB}, flash, {ETB}}));
+    EXPECT_EQ(link.written(), frames::concat({{ETB}, flash, {ETB}}));
     EXPECT_EQ(box.enqs, 0);
     EXPECT_TRUE(statusMessages().empty());
     EXPECT_EQ(statusLines().back(), "Status: Sending Application Software");
@@ -175,7 +175,7 @@ TEST_F(ImageSetUploadTest, RejectedPacketsEndWithTheLostPacketsError) {
         {"one NAK", {NAK, ENQ}, 1},
         {"65536 NAKs", flood, 0},
     };
-    const std::string path = imageSet({{Partition::EepromDatabase, buildPartitionFile(1, 4)}});
+    const std::string path = imageSet({{Partition::EepromDatabase, frames::partitionFile(1, 4)}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeSerialLink caseLink;
@@ -204,7 +204,7 @@ TEST_F(ImageSetUploadTest, RejectedPacketsEndWithTheLostPacketsError) {
 
 TEST_F(ImageSetUploadTest, CommandLineFileSuppressesOnlyTheCompletionMessage) {
     state.commandLineFile = "box.dat";
-    const std::string path = imageSet({{Partition::EepromDatabase, buildPartitionFile(1, 4)}});
+    const std::string path = imageSet({{Partition::EepromDatabase, frames::partitionFile(1, 4)}});
     tickOnly({Partition::EepromDatabase});
 
     EXPECT_EQ(run(path), 0);
@@ -291,8 +291,8 @@ TEST_F(ImageSetUploadTest, PartitionFilesReplaceTheLastThreeCharacters) {
         for (const auto& info : partitionTable) {
             caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
         }
-        const Bytes flash = buildPartitionFile(0, 0, static_cast<std::uint8_t>(c.chosen.size()));
-        writeBytes(dir.path() / c.partitionFile, flash);
+        const Bytes flash = frames::partitionFile(0, 0, static_cast<std::uint8_t>(c.chosen.size()));
+        frames::writeBytes(dir.path() / c.partitionFile, flash);
 
         EXPECT_EQ(runUpload(caseContext, (dir.path() / c.chosen).c_str()), 0);
         EXPECT_EQ(caseBox.frames, std::vector<Bytes>{flash});

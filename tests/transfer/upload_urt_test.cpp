@@ -9,16 +9,16 @@ namespace {
 
 using UrtUploadTest = UploadTest;
 
-const Bytes header = buildHeaderFrame(9, 5);  // its count byte says 80: never consulted
-const Bytes packet1 = buildDataFrame(1);
-const Bytes packet2 = buildDataFrame(2);
+const Bytes header = frames::header(9, 5);  // its count byte says 80: never consulted
+const Bytes packet1 = frames::dataPacket(1);
+const Bytes packet2 = frames::dataPacket(2);
 
 TEST_F(UrtUploadTest, WholeFileGoesOutAsOneStreamWithItsOwnDialogSteps) {
-    const std::string path = urtFile(buildUrtFile(3, concat({header, packet1, packet2})));
+    const std::string path = urtFile(frames::urtFile(3, frames::concat({header, packet1, packet2})));
     box.packetsPerPartition = {2};
 
     EXPECT_EQ(run(path), 0);
-    EXPECT_EQ(link.written(), concat({{ETB}, header, packet1, packet2, {ENQ}}));
+    EXPECT_EQ(link.written(), frames::concat({{ETB}, header, packet1, packet2, {ENQ}}));
     EXPECT_EQ(window.count("resizeControl"), 0);
     EXPECT_EQ(window.count("writePartitionLabels"), 0);
     EXPECT_EQ(window.titles, std::vector<std::string>(3, "Sending Status - Packets lost: 0"));
@@ -61,8 +61,8 @@ TEST_F(UrtUploadTest, PacketCountComesFromTheFilesTotal) {
         TransferState caseState;
         caseState.urtMode = 1;
         TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
-        writeBytes(dir.path() / "case.urt",
-                   buildUrtFile(c.total, concat({header, packet1, packet2})));
+        frames::writeBytes(dir.path() / "case.urt",
+                   frames::urtFile(c.total, frames::concat({header, packet1, packet2})));
 
         EXPECT_EQ(runUpload(caseContext, (dir.path() / "case.urt").c_str()), 0);
         EXPECT_EQ(caseBox.frames, c.frames);
@@ -75,7 +75,7 @@ TEST_F(UrtUploadTest, PacketCountComesFromTheFilesTotal) {
 }
 
 TEST_F(UrtUploadTest, RejectedPacketsShowInTheTitleButDoNotFailIt) {
-    const std::string path = urtFile(buildUrtFile(3, concat({header, packet1, packet2})));
+    const std::string path = urtFile(frames::urtFile(3, frames::concat({header, packet1, packet2})));
     box.packetsPerPartition = {2};
     box.answerAfterFrame[1] = {NAK, ENQ};
 
@@ -88,7 +88,7 @@ TEST_F(UrtUploadTest, RejectedPacketsShowInTheTitleButDoNotFailIt) {
 
 TEST_F(UrtUploadTest, CommandLineFileSuppressesTheCompletionMessage) {
     state.commandLineFile = "image.urt";
-    const std::string path = urtFile(buildUrtFile(2, concat({header, packet1})));
+    const std::string path = urtFile(frames::urtFile(2, frames::concat({header, packet1})));
     EXPECT_EQ(run(path), 0);
     EXPECT_TRUE(window.messages.empty());
 }

@@ -11,7 +11,7 @@ using UploadWaitsTest = UploadTest;
 
 TEST_F(UploadWaitsTest, SilentBoxIsGivenUpAfterTwoEmptyReadsWithoutMessage) {
     box.answerToEtb = {{0, {}}, {1, {}}};
-    const std::string path = imageSet({{Partition::FlashDatabase, buildPartitionFile(0, 0)}});
+    const std::string path = imageSet({{Partition::FlashDatabase, frames::partitionFile(0, 0)}});
 
     EXPECT_EQ(run(path), 1);
     EXPECT_TRUE(window.messages.empty());
@@ -39,7 +39,7 @@ TEST_F(UploadWaitsTest, OtherBytesBeforeTheAckAreAnsweredWithEtb) {
         {"two other bytes, then ACK", {{0, {0x41}}, {1, {0x00, 0x42}}}, 0, 4},
         {"empty read, byte, empty read", {{0, {}}, {1, {0x41}}, {2, {}}}, 1, 3},
     };
-    const std::string path = imageSet({{Partition::FlashDatabase, buildPartitionFile(0, 0)}});
+    const std::string path = imageSet({{Partition::FlashDatabase, frames::partitionFile(0, 0)}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeSerialLink caseLink;
@@ -71,8 +71,8 @@ struct WaitCase {
 class UploadStopTest : public UploadTest {
   protected:
     void runCases(const std::vector<WaitCase>& cases, const std::vector<std::string>& errors) {
-        const std::string path = imageSet({{Partition::FlashDatabase, buildPartitionFile(0, 0)},
-                                           {Partition::EepromDatabase, buildPartitionFile(1, 4)}});
+        const std::string path = imageSet({{Partition::FlashDatabase, frames::partitionFile(0, 0)},
+                                           {Partition::EepromDatabase, frames::partitionFile(1, 4)}});
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             FakeSerialLink caseLink;
@@ -222,7 +222,7 @@ TEST_F(UploadStopTest, FailedReadAtEachWaitEndsWithCannotReadPort) {
 // A final ENQ that did not go out (the write timed out) is tried again, after one read of
 // the line, until it does.
 TEST_F(UploadTest, FinalEnqIsWrittenAgainAfterAWriteThatTimedOut) {
-    const std::string path = imageSet({{Partition::FlashDatabase, buildPartitionFile(0, 0)}});
+    const std::string path = imageSet({{Partition::FlashDatabase, frames::partitionFile(0, 0)}});
     tickOnly({Partition::FlashDatabase});
     box.afterFrame = [this](int) { link.failNextWrites(2); };
     EXPECT_EQ(run(path), 0);
