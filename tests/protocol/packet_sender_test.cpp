@@ -12,6 +12,7 @@
 #include "support/recording_window.h"
 #include "support/scripted_upload_box.h"
 #include "support/temp_dir.h"
+#include "support/transfer_rig.h"
 
 namespace vx20::test {
 namespace {
@@ -23,7 +24,7 @@ const Bytes packet2 = frames::dataPacket(2);
 const Bytes packet3 = frames::dataPacket(3);
 const Bytes blank(fullPacketSize, 0xFF);  // what goes out once the file is used up
 
-class PacketSenderTest : public ::testing::Test {
+class PacketSenderTest : public ::testing::Test, public TransferRig {
   protected:
     // Sends `contents` as one partition of `count` data packets; the box has asked for
     // the header already unless `askFirst` is false.
@@ -39,20 +40,13 @@ class PacketSenderTest : public ::testing::Test {
 
     std::size_t headerAt = 0;
     TempDir dir;
-    FakeSerialLink link;
     ScriptedUploadBox box{link};
-    RecordingWindow window;
-    CountingPump pump;
-    NoPriorities priorities;
-    Settings settings;
-    TransferState state;
-    TransferContext context{link, window, pump, priorities, settings, state};
     UploadFile file;
 };
 
 // One partition of {header, packet1, packet2} sent to a box of its own that answers
 // frame `answeredFrame` with `answer`; for tables of what the box says after a frame.
-struct AnsweredRun {
+struct AnsweredRun : TransferRig {
     AnsweredRun(const TempDir& dir, int answeredFrame, const Bytes& answer) {
         box.answerAfterFrame[answeredFrame] = answer;
         const auto path = dir.path() / ("answered" + std::to_string(answeredFrame) + ".ur1");
@@ -65,14 +59,7 @@ struct AnsweredRun {
         return sender.sendPartition(2, frameLength(header.data()), bar);
     }
 
-    FakeSerialLink link;
     ScriptedUploadBox box{link};
-    RecordingWindow window;
-    CountingPump pump;
-    NoPriorities priorities;
-    Settings settings;
-    TransferState state;
-    TransferContext context{link, window, pump, priorities, settings, state};
     UploadFile file;
 };
 
@@ -241,16 +228,14 @@ TEST_F(PacketSenderTest, DataPacketsAreAlways2069BytesPaddedPastTheEnd) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        TransferContext caseContext{caseLink, window, pump, priorities, settings, state};
+        CaseRig<ScriptedUploadBox> rig{settings};
         frames::writeBytes(dir.path() / "case.ur2", c.file);
         UploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur2").c_str()));
-        caseLink.arrive(ENQ);
-        PacketSender sender(caseContext, caseFile);
+        rig.link.arrive(ENQ);
+        PacketSender sender(rig.context, caseFile);
         EXPECT_EQ(sender.sendPartition(c.count, frameLength(header.data()), bar), 0);
-        EXPECT_EQ(caseBox.frames, c.frames);
+        EXPECT_EQ(rig.box.frames, c.frames);
     }
 }
 
@@ -275,19 +260,16 @@ TEST_F(PacketSenderTest, NakStepsBackOnePacketButNeverBeforeTheFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        TransferState caseState;
-        TransferContext caseContext{caseLink, window, pump, priorities, settings, caseState};
-        caseBox.answerAfterFrame[c.rejected] = {NAK, ENQ};
+        CaseRig<ScriptedUploadBox> rig{settings};
+        rig.box.answerAfterFrame[c.rejected] = {NAK, ENQ};
         frames::writeBytes(dir.path() / "case.ur3", frames::concat({header, packet1, packet2, packet3}));
         UploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur3").c_str()));
-        caseLink.arrive(ENQ);
-        PacketSender sender(caseContext, caseFile);
+        rig.link.arrive(ENQ);
+        PacketSender sender(rig.context, caseFile);
         EXPECT_EQ(sender.sendPartition(3, frameLength(header.data()), bar), 0);
-        EXPECT_EQ(caseBox.frames, c.frames);
-        EXPECT_EQ(caseState.lostPackets, 1);
+        EXPECT_EQ(rig.box.frames, c.frames);
+        EXPECT_EQ(rig.state.lostPackets, 1);
     }
 }
 
@@ -366,29 +348,23 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        RecordingWindow caseWindow;
-        CountingPump casePump;
-        TransferState caseState;
-        TransferContext caseContext{caseLink,   caseWindow, casePump,
-                                    priorities, settings,   caseState};
-        c.arm(caseLink, caseBox, casePump, caseState);
+        CaseRig<ScriptedUploadBox> rig{settings};
+        c.arm(rig.link, rig.box, rig.pump, rig.state);
         frames::writeBytes(dir.path() / "case.ur5", frames::concat({header, packet1, packet2}));
         UploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur5").c_str()));
         if (c.boxAsksFirst) {
-            caseLink.arrive(ENQ);
+            rig.link.arrive(ENQ);
         }
-        PacketSender sender(caseContext, caseFile);
+        PacketSender sender(rig.context, caseFile);
         EXPECT_EQ(sender.sendPartition(2, frameLength(header.data()), bar), 1);
-        EXPECT_EQ(caseBox.frames.size(), c.framesSent);
-        EXPECT_EQ(caseWindow.errorTexts(), c.errors);
-        for (const auto& m : caseWindow.messages) {
+        EXPECT_EQ(rig.box.frames.size(), c.framesSent);
+        EXPECT_EQ(rig.window.errorTexts(), c.errors);
+        for (const auto& m : rig.window.messages) {
             EXPECT_EQ(m.icon, MessageIcon::Error);
             EXPECT_EQ(m.owner, MessageOwner::StatusDialog);
         }
-        EXPECT_LT(caseLink.nowMs(), 4000);
+        EXPECT_LT(rig.link.nowMs(), 4000);
     }
 }
 

@@ -45,15 +45,11 @@ TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        caseBox.packetsPerPartition = {0, 0};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        caseState.urtMode = c.urt ? 1 : 0;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
+        rig.box.packetsPerPartition = {0, 0};
+        rig.state.urtMode = c.urt ? 1 : 0;
         for (const auto& info : partitionTable) {
-            caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase ||
+            rig.window.ticked[info.optionId] = info.partition == Partition::FlashDatabase ||
                                                info.partition == Partition::ChannelDatabase;
         }
         std::string path;
@@ -70,20 +66,20 @@ TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
         }
 
         const long descriptors = openDescriptors();
-        EXPECT_EQ(runUpload(caseContext, path.c_str()), c.refused ? 1 : 0);
-        EXPECT_FALSE(caseLink.isOpen());
+        EXPECT_EQ(rig.upload(path), c.refused ? 1 : 0);
+        EXPECT_FALSE(rig.link.isOpen());
         EXPECT_EQ(openDescriptors(), descriptors);
         if (!c.refused) {
-            EXPECT_TRUE(caseWindow.errorTexts().empty());
-            EXPECT_EQ(caseBox.enqs, 1);
+            EXPECT_TRUE(rig.window.errorTexts().empty());
+            EXPECT_EQ(rig.box.enqs, 1);
             continue;
         }
-        ASSERT_EQ(caseWindow.errorTexts().size(), 1u);
-        const std::string text = caseWindow.errorTexts()[0];
+        ASSERT_EQ(rig.window.errorTexts().size(), 1u);
+        const std::string text = rig.window.errorTexts()[0];
         EXPECT_EQ(text.rfind(c.messageStart, 0), 0u) << text;
         EXPECT_NE(text.find(checked.string()), std::string::npos) << text;
-        EXPECT_EQ(caseBox.enqs, 0);
-        EXPECT_EQ(caseLink.written(), c.urt ? Bytes{ETB} : frames::concat({{ETB}, flash, {ETB}}));
+        EXPECT_EQ(rig.box.enqs, 0);
+        EXPECT_EQ(rig.link.written(), c.urt ? Bytes{ETB} : frames::concat({{ETB}, flash, {ETB}}));
         EXPECT_TRUE(statusMessages().empty());
     }
 }
@@ -116,25 +112,21 @@ TEST_F(UploadFilesTest, PathsThatDoNotFitAreRefusedBeforeThePortOpens) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        caseBox.packetsPerPartition = {0};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        caseState.urtMode = c.urtMode;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
+        rig.box.packetsPerPartition = {0};
+        rig.state.urtMode = c.urtMode;
         for (const auto& info : partitionTable) {
-            caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
+            rig.window.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
         }
-        EXPECT_EQ(runUpload(caseContext, c.path.c_str()), c.refused ? 1 : 0);
+        EXPECT_EQ(rig.upload(c.path), c.refused ? 1 : 0);
         if (c.refused) {
-            EXPECT_EQ(caseLink.openCount(), 0);
-            EXPECT_TRUE(caseLink.written().empty());
-            EXPECT_EQ(caseWindow.errorTexts().size(), 1u);
-            EXPECT_EQ(caseWindow.count("resizeControl"), 0);
+            EXPECT_EQ(rig.link.openCount(), 0);
+            EXPECT_TRUE(rig.link.written().empty());
+            EXPECT_EQ(rig.window.errorTexts().size(), 1u);
+            EXPECT_EQ(rig.window.count("resizeControl"), 0);
         } else {
-            EXPECT_EQ(caseBox.frames.size(), 1u);
-            EXPECT_TRUE(caseWindow.errorTexts().empty());
+            EXPECT_EQ(rig.box.frames.size(), 1u);
+            EXPECT_TRUE(rig.window.errorTexts().empty());
         }
     }
 }

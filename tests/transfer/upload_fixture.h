@@ -20,6 +20,7 @@
 #include "support/recording_window.h"
 #include "support/scripted_upload_box.h"
 #include "support/temp_dir.h"
+#include "support/transfer_rig.h"
 #include "transfer/upload.h"
 
 namespace vx20::test {
@@ -31,7 +32,7 @@ inline const std::string bootText =
 inline const std::string powerCycleText =
     "Transfer Complete - Please switch box power OFF and then ON";
 
-class UploadTest : public ::testing::Test {
+class UploadTest : public ::testing::Test, public TransferRig {
   protected:
     UploadTest() {
         settings.Port = "COM1";
@@ -57,7 +58,7 @@ class UploadTest : public ::testing::Test {
         return (dir.path() / name).string();
     }
 
-    int run(const std::string& path) { return runUpload(context, path.c_str()); }
+    int run(const std::string& path) { return upload(path); }
 
     // The status lines in the order they were set.
     std::vector<std::string> statusLines() const {
@@ -98,14 +99,7 @@ class UploadTest : public ::testing::Test {
     }
 
     TempDir dir;
-    FakeSerialLink link;
     ScriptedUploadBox box{link};
-    RecordingWindow window;
-    CountingPump pump;
-    NoPriorities priorities;
-    Settings settings;
-    TransferState state;
-    TransferContext context{link, window, pump, priorities, settings, state};
 };
 
 }  // namespace vx20::test

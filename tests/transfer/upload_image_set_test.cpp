@@ -80,31 +80,27 @@ TEST_F(ImageSetUploadTest, HandshakesAndCompletionMessageFollowTheTicks) {
                                        {Partition::ApplicationSoftware, frames::partitionFile(0, 0)}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
         for (const auto& info : partitionTable) {
-            caseWindow.ticked[info.optionId] =
+            rig.window.ticked[info.optionId] =
                 c.ticked.empty() ||
                 std::find(c.ticked.begin(), c.ticked.end(), info.partition) != c.ticked.end();
         }
-        caseBox.packetsPerPartition = c.packets;
+        rig.box.packetsPerPartition = c.packets;
 
-        EXPECT_EQ(runUpload(caseContext, path.c_str()), 0);
-        EXPECT_EQ(caseBox.etbs, c.etbs);
-        EXPECT_EQ(caseBox.enqs, 1);
-        EXPECT_EQ(caseLink.written().back(), ENQ);
+        EXPECT_EQ(rig.upload(path), 0);
+        EXPECT_EQ(rig.box.etbs, c.etbs);
+        EXPECT_EQ(rig.box.enqs, 1);
+        EXPECT_EQ(rig.link.written().back(), ENQ);
         int sentData = 0;
         for (int n : c.packets) {
             sentData += n;
         }
-        EXPECT_EQ(caseBox.frames.size(), c.packets.size() + static_cast<std::size_t>(sentData));
-        ASSERT_EQ(caseWindow.messages.size(), 1u);
-        EXPECT_EQ(caseWindow.messages[0].text, c.message);
-        EXPECT_EQ(caseWindow.messages[0].caption, "Status");
-        EXPECT_EQ(caseWindow.messages[0].icon, MessageIcon::None);
+        EXPECT_EQ(rig.box.frames.size(), c.packets.size() + static_cast<std::size_t>(sentData));
+        ASSERT_EQ(rig.window.messages.size(), 1u);
+        EXPECT_EQ(rig.window.messages[0].text, c.message);
+        EXPECT_EQ(rig.window.messages[0].caption, "Status");
+        EXPECT_EQ(rig.window.messages[0].icon, MessageIcon::None);
     }
 }
 
@@ -123,24 +119,20 @@ TEST_F(ImageSetUploadTest, CountByteSetsPacketsAndBarRange) {
     for (const auto& c : cases) {
         const auto& info = partitionInfo(c.partition);
         SCOPED_TRACE(info.suffix);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
         for (const auto& other : partitionTable) {
-            caseWindow.ticked[other.optionId] = other.partition == c.partition;
+            rig.window.ticked[other.optionId] = other.partition == c.partition;
         }
         // One data frame more than announced: only the announced ones go out.
         const std::string path =
             frames::writeImageSet(dir.path(), std::string("count-") + info.suffix,
                           {{c.partition, frames::partitionFile(c.countByte, c.packets + 1)}});
 
-        EXPECT_EQ(runUpload(caseContext, path.c_str()), 0);
-        EXPECT_EQ(caseBox.frames.size(), static_cast<std::size_t>(c.packets) + 1);
-        EXPECT_EQ(caseWindow.bars[info.barId].low, 0);
-        EXPECT_EQ(caseWindow.bars[info.barId].high, c.packets);
-        EXPECT_EQ(caseWindow.count("stepBar: " + std::to_string(info.barId)), c.packets);
+        EXPECT_EQ(rig.upload(path), 0);
+        EXPECT_EQ(rig.box.frames.size(), static_cast<std::size_t>(c.packets) + 1);
+        EXPECT_EQ(rig.window.bars[info.barId].low, 0);
+        EXPECT_EQ(rig.window.bars[info.barId].high, c.packets);
+        EXPECT_EQ(rig.window.count("stepBar: " + std::to_string(info.barId)), c.packets);
     }
 }
 
@@ -178,27 +170,23 @@ TEST_F(ImageSetUploadTest, RejectedPacketsEndWithTheLostPacketsError) {
     const std::string path = imageSet({{Partition::EepromDatabase, frames::partitionFile(1, 4)}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
         for (const auto& info : partitionTable) {
-            caseWindow.ticked[info.optionId] = info.partition == Partition::EepromDatabase;
+            rig.window.ticked[info.optionId] = info.partition == Partition::EepromDatabase;
         }
-        caseBox.answerAfterFrame[2] = c.answer;
+        rig.box.answerAfterFrame[2] = c.answer;
 
-        EXPECT_EQ(runUpload(caseContext, path.c_str()), 1);
-        EXPECT_EQ(caseBox.enqs, 1);
-        EXPECT_EQ(caseWindow.statusLine, "Status: Transfer Complete");
-        ASSERT_EQ(caseWindow.messages.size(), 1u);
-        EXPECT_EQ(caseWindow.messages[0].text,
+        EXPECT_EQ(rig.upload(path), 1);
+        EXPECT_EQ(rig.box.enqs, 1);
+        EXPECT_EQ(rig.window.statusLine, "Status: Transfer Complete");
+        ASSERT_EQ(rig.window.messages.size(), 1u);
+        EXPECT_EQ(rig.window.messages[0].text,
                   "Sending Status - Packets lost: " + std::to_string(c.shownCount) +
                       "\nPlease reboot computer and start again");
-        EXPECT_EQ(caseWindow.messages[0].caption, "Error");
-        EXPECT_EQ(caseWindow.messages[0].icon, MessageIcon::Error);
-        EXPECT_FALSE(caseLink.isOpen());
-        EXPECT_EQ(caseLink.closeCount(), 1);
+        EXPECT_EQ(rig.window.messages[0].caption, "Error");
+        EXPECT_EQ(rig.window.messages[0].icon, MessageIcon::Error);
+        EXPECT_FALSE(rig.link.isOpen());
+        EXPECT_EQ(rig.link.closeCount(), 1);
     }
 }
 
@@ -211,12 +199,11 @@ TEST_F(ImageSetUploadTest, CommandLineFileSuppressesOnlyTheCompletionMessage) {
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(window.statusLine, "Status: Transfer Complete");
 
-    FakeSerialLink failingLink;
-    ScriptedUploadBox failingBox{failingLink};
-    failingBox.answerAfterFrame[1] = {NAK, ENQ};
-    TransferContext failing{failingLink, window, pump, priorities, settings, state};
-    EXPECT_EQ(runUpload(failing, path.c_str()), 1);
-    EXPECT_EQ(window.errorTexts().size(), 1u);
+    CaseRig<ScriptedUploadBox> failing{settings};
+    failing.window.ticked = window.ticked;
+    failing.box.answerAfterFrame[1] = {NAK, ENQ};
+    EXPECT_EQ(failing.upload(path), 1);
+    EXPECT_EQ(failing.window.errorTexts().size(), 1u);
 }
 
 // Before the port is opened the title changes and the send options fold away; once the
@@ -245,16 +232,12 @@ TEST_F(ImageSetUploadTest, DialogIsPreparedBeforeThePortAndAfterTheAnswer) {
     EXPECT_EQ(window.log, expected);
     EXPECT_EQ(window.messages[0].owner, MessageOwner::MainWindow);
 
-    RecordingWindow answered;
-    FakeSerialLink answeredLink;
-    ScriptedUploadBox answeredBox{answeredLink};
+    CaseRig<ScriptedUploadBox> answeredRig{settings};
+    RecordingWindow& answered = answeredRig.window;
     for (const auto& info : partitionTable) {
         answered.ticked[info.optionId] = false;
     }
-    TransferState answeredState;
-    TransferContext answeredContext{answeredLink, answered, pump,
-                                    priorities,   settings, answeredState};
-    EXPECT_EQ(runUpload(answeredContext, imageSet({}).c_str()), 0);
+    EXPECT_EQ(answeredRig.upload(imageSet({})), 0);
     const long first = std::find(answered.log.begin(), answered.log.end(),
                                  "setStatusLine: Status: Turn On Box Holding Channel Down") -
                        answered.log.begin();
@@ -283,38 +266,30 @@ TEST_F(ImageSetUploadTest, PartitionFilesReplaceTheLastThreeCharacters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
         for (const auto& info : partitionTable) {
-            caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
+            rig.window.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
         }
         const Bytes flash = frames::partitionFile(0, 0, static_cast<std::uint8_t>(c.chosen.size()));
         frames::writeBytes(dir.path() / c.partitionFile, flash);
 
-        EXPECT_EQ(runUpload(caseContext, (dir.path() / c.chosen).c_str()), 0);
-        EXPECT_EQ(caseBox.frames, std::vector<Bytes>{flash});
+        EXPECT_EQ(rig.upload((dir.path() / c.chosen).string()), 0);
+        EXPECT_EQ(rig.box.frames, std::vector<Bytes>{flash});
     }
 }
 
 TEST_F(ImageSetUploadTest, ReadTimeoutAfterTheAnswerFollowsSpeed) {
     for (const int speed : {10, 3, 1}) {
         SCOPED_TRACE(speed);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        settings.SPEED = speed;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
+        rig.settings.SPEED = speed;
         for (const auto& info : partitionTable) {
-            caseWindow.ticked[info.optionId] = false;
+            rig.window.ticked[info.optionId] = false;
         }
-        EXPECT_EQ(runUpload(caseContext, imageSet({}).c_str()), 0);
-        ASSERT_EQ(caseLink.timeouts().size(), 2u);
-        EXPECT_EQ(caseLink.timeouts()[1].readMs, speed * 5000);
-        EXPECT_EQ(caseLink.timeouts()[1].writeMs, 0);
+        EXPECT_EQ(rig.upload(imageSet({})), 0);
+        ASSERT_EQ(rig.link.timeouts().size(), 2u);
+        EXPECT_EQ(rig.link.timeouts()[1].readMs, speed * 5000);
+        EXPECT_EQ(rig.link.timeouts()[1].writeMs, 0);
     }
 }
 

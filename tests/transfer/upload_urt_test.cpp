@@ -54,23 +54,19 @@ TEST_F(UrtUploadTest, PacketCountComesFromTheFilesTotal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        caseBox.packetsPerPartition = {c.rangeHigh < 0 ? 0 : c.rangeHigh};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        caseState.urtMode = 1;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
+        rig.box.packetsPerPartition = {c.rangeHigh < 0 ? 0 : c.rangeHigh};
+        rig.state.urtMode = 1;
         frames::writeBytes(dir.path() / "case.urt",
                    frames::urtFile(c.total, frames::concat({header, packet1, packet2})));
 
-        EXPECT_EQ(runUpload(caseContext, (dir.path() / "case.urt").c_str()), 0);
-        EXPECT_EQ(caseBox.frames, c.frames);
-        EXPECT_EQ(caseWindow.bars[1026].low, 0);
-        EXPECT_EQ(caseWindow.bars[1026].high, c.rangeHigh);
-        EXPECT_EQ(caseBox.enqs, 1);
-        EXPECT_EQ(caseWindow.messages.size(), 1u);
-        EXPECT_EQ(caseWindow.messages[0].text, bootText);
+        EXPECT_EQ(rig.upload((dir.path() / "case.urt").string()), 0);
+        EXPECT_EQ(rig.box.frames, c.frames);
+        EXPECT_EQ(rig.window.bars[1026].low, 0);
+        EXPECT_EQ(rig.window.bars[1026].high, c.rangeHigh);
+        EXPECT_EQ(rig.box.enqs, 1);
+        EXPECT_EQ(rig.window.messages.size(), 1u);
+        EXPECT_EQ(rig.window.messages[0].text, bootText);
     }
 }
 

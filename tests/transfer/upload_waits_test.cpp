@@ -42,19 +42,15 @@ TEST_F(UploadWaitsTest, OtherBytesBeforeTheAckAreAnsweredWithEtb) {
     const std::string path = imageSet({{Partition::FlashDatabase, frames::partitionFile(0, 0)}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        caseBox.answerToEtb = c.answers;
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
+        rig.box.answerToEtb = c.answers;
         for (const auto& info : partitionTable) {
-            caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
+            rig.window.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
         }
-        EXPECT_EQ(runUpload(caseContext, path.c_str()), c.result);
-        EXPECT_EQ(caseBox.etbs, c.etbs);
-        EXPECT_EQ(caseBox.frames.size(), c.result == 0 ? 1u : 0u);
-        EXPECT_EQ(caseWindow.errorTexts().size(), 0u);
+        EXPECT_EQ(rig.upload(path), c.result);
+        EXPECT_EQ(rig.box.etbs, c.etbs);
+        EXPECT_EQ(rig.box.frames.size(), c.result == 0 ? 1u : 0u);
+        EXPECT_EQ(rig.window.errorTexts().size(), 0u);
     }
 }
 
@@ -75,32 +71,26 @@ class UploadStopTest : public UploadTest {
                                            {Partition::EepromDatabase, frames::partitionFile(1, 4)}});
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
-            FakeSerialLink caseLink;
-            ScriptedUploadBox caseBox{caseLink};
-            caseBox.packetsPerPartition = {0, 4};
-            RecordingWindow caseWindow;
-            CountingPump casePump;
-            TransferState caseState;
-            TransferContext caseContext{caseLink,   caseWindow, casePump,
-                                        priorities, settings,   caseState};
+            CaseRig<ScriptedUploadBox> rig{settings};
+            rig.box.packetsPerPartition = {0, 4};
             for (const auto& info : partitionTable) {
-                caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase ||
+                rig.window.ticked[info.optionId] = info.partition == Partition::FlashDatabase ||
                                                    info.partition == Partition::EepromDatabase;
             }
-            c.arm(*this, caseLink, caseBox, casePump, caseState);
+            c.arm(*this, rig.link, rig.box, rig.pump, rig.state);
 
             const long descriptors = openDescriptors();
-            EXPECT_EQ(runUpload(caseContext, path.c_str()), 1);
+            EXPECT_EQ(rig.upload(path), 1);
             EXPECT_EQ(openDescriptors(), descriptors);
-            EXPECT_EQ(caseBox.frames.size(), c.frames);
-            EXPECT_EQ(caseBox.etbs, c.etbs);
-            EXPECT_EQ(caseBox.enqs, 0);
-            EXPECT_EQ(caseWindow.errorTexts(), errors);
-            EXPECT_TRUE(statusMessagesOf(caseWindow).empty());
-            EXPECT_EQ(caseLink.closeCount(), 1);
-            EXPECT_FALSE(caseLink.isOpen());
+            EXPECT_EQ(rig.box.frames.size(), c.frames);
+            EXPECT_EQ(rig.box.etbs, c.etbs);
+            EXPECT_EQ(rig.box.enqs, 0);
+            EXPECT_EQ(rig.window.errorTexts(), errors);
+            EXPECT_TRUE(statusMessagesOf(rig.window).empty());
+            EXPECT_EQ(rig.link.closeCount(), 1);
+            EXPECT_FALSE(rig.link.isOpen());
             // A stop never waits out a silent line: at most one read time-out of its wait.
-            EXPECT_LE(caseLink.nowMs(), 16000);
+            EXPECT_LE(rig.link.nowMs(), 16000);
         }
     }
 
