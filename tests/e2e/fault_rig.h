@@ -10,11 +10,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "box/box_image.h"
@@ -24,6 +22,7 @@
 #include "platform/posix/posix_serial_link.h"
 #include "transfer/priorities.h"
 #include "transfer/transfer_context.h"
+#include "support/bounded_run.h"
 #include "support/pty_pair.h"
 #include "support/recording_window.h"
 #include "support/temp_dir.h"
@@ -91,25 +90,17 @@ class FaultRig {
 
     // Runs the PC's transfer under the watchdog, then stops the box and waits for it.
     int run(const std::function<int(TransferContext&)>& transfer, TransferContext* on = nullptr) {
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        std::thread watchdog([&] {
-            std::unique_lock lock(mutex);
-            if (!finished.wait_for(lock, kCaseBound, [&] { return done; })) {
-                ADD_FAILURE() << "the transfer did not end in time; cancelled";
+        const int result = test::runBounded(
+            kCaseBound, "the transfer did not end in time; cancelled",
+            [this] {
                 state.cancelRequested.store(1);
                 boxStop.store(true);
-            }
-        });
-        const int result = transfer(on != nullptr ? *on : context);
-        endedAt_ = std::chrono::steady_clock::now();
-        {
-            std::lock_guard lock(mutex);
-            done = true;
-        }
-        finished.notify_all();
-        watchdog.join();
+            },
+            [&] {
+                const int ended = transfer(on != nullptr ? *on : context);
+                endedAt_ = std::chrono::steady_clock::now();
+                return ended;
+            });
         stopBox();
         return result;
     }
