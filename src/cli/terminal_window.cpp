@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace vx20::cli {
@@ -16,11 +15,6 @@ constexpr int tenthsInWhole = 10;  // plain output prints a line at every tenth
 constexpr const char* urtBarName = "URT file";  // the label of a .urt upload's one bar
 constexpr const char* lostMarker = "Packets lost: ";  // the lost-packet titles carry this
 constexpr std::size_t keptTextCapacity = 512;  // status, info and title texts are far shorter
-
-bool isErrorMessage(const char* caption, MessageIcon icon) {
-    return icon == MessageIcon::Error || std::strcmp(caption, "Error") == 0 ||
-           std::strcmp(caption, "Handle Error") == 0 || std::strcmp(caption, "Fatal Error") == 0;
-}
 
 // The message text with a written-out "\n" also turned into a line break.
 std::string messageLines(const char* text) {
@@ -223,13 +217,15 @@ void TerminalWindow::setTitle(const char* text) {
         return;
     }
     title_ = text;
-    const char* marker = std::strstr(text, lostMarker);
-    if (marker == nullptr) {
-        printLine(title_.c_str());
+    printLine(title_.c_str());
+}
+
+void TerminalWindow::setLostPacketsTitle(const char* text, std::uint16_t lost) {
+    if (title_ == text) {
         return;
     }
+    title_ = text;
     // The transfers set this title after every packet: only a new count is worth a line.
-    const long lost = std::strtol(marker + std::strlen(lostMarker), nullptr, 10);
     if (lost == lostShown_) {
         return;
     }
@@ -292,9 +288,10 @@ void TerminalWindow::showMessage(const char* text, const char* caption, MessageI
                                  MessageOwner owner) {
     finishProgress();
     std::fflush(out_);
-    const bool error = isErrorMessage(caption, icon);
+    // An error is introduced by its caption; any other message is its text alone.
+    const bool error = icon == MessageIcon::Error;
     std::string message;
-    if (error || (std::strcmp(caption, "Status") != 0 && caption[0] != '\0')) {
+    if (error) {
         message = std::string(caption) + ": ";
     }
     message += messageLines(text);
@@ -305,7 +302,6 @@ void TerminalWindow::showMessage(const char* text, const char* caption, MessageI
             message += "  " + reason + '\n';
         }
     }
-    errorsShown_ += error ? 1 : 0;
     std::FILE* stream = error ? err_ : out_;
     std::fputs(message.c_str(), stream);
     std::fflush(stream);

@@ -12,13 +12,14 @@
 #include "cli/serial_backend.h"
 #include "cli/signal_cancel.h"
 #include "cli/terminal_window.h"
-#include "transfer/download.h"
 #include "image/image_set.h"
-#include "port/interruptible_link.h"
-#include "platform/posix/posix_files.h"
-#include "port/tracing_serial_link.h"
-#include "transfer/transfer_context.h"
 #include "image/upload_file.h"
+#include "platform/posix/posix_files.h"
+#include "port/interruptible_link.h"
+#include "port/tracing_serial_link.h"
+#include "transfer/download.h"
+#include "transfer/transfer_context.h"
+#include "transfer/transfer_outcome.h"
 #include "transfer/upload.h"
 
 namespace vx20::cli {
@@ -57,6 +58,31 @@ std::optional<std::string> unreadableUploadFile(const Invocation& invocation) {
         }
     }
     return std::nullopt;
+}
+
+// What the transfer did not say itself: that it was cancelled, or that the box never
+// answered (the transfers end that wait without a message; a command that failed must
+// still say so). Every other ending has been shown by the transfer.
+void reportEnding(const TransferOutcome& outcome, const Settings& settings, TerminalWindow& window,
+                  Streams streams) {
+    switch (outcome.ending) {
+        case TransferEnding::Cancelled:
+            std::fprintf(streams.out, "Cancelled%s\n",
+                         SignalCancel::receivedSignal() != 0 ? " by signal" : "");
+            std::fflush(streams.out);
+            break;
+        case TransferEnding::BoxSilent: {
+            const std::string text =
+                "Transfer not completed: no answer from the box on " + settings.Port;
+            window.showMessage(text.c_str(), "Error", MessageIcon::Error,
+                               MessageOwner::StatusDialog);
+            break;
+        }
+        case TransferEnding::Completed:
+        case TransferEnding::PacketsLost:
+        case TransferEnding::Failed:
+            break;
+    }
 }
 
 }  // namespace
@@ -131,22 +157,12 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
     // Files on plain descriptors: nothing is allocated while the port is open.
     PosixOutputFile outputFile;
     PosixUploadFile uploadFile;
-    const int result = invocation.command == Command::Download
-                           ? runDownload(context, invocation.file.c_str(), outputFile)
-                           : runUpload(context, invocation.file.c_str(), uploadFile);
+    const TransferOutcome outcome = invocation.command == Command::Download
+                                        ? runDownload(context, invocation.file.c_str(), outputFile)
+                                        : runUpload(context, invocation.file.c_str(), uploadFile);
     window.finishProgress();
-    if (result != 0 && state.cancelRequested.load() != 0) {
-        std::fprintf(streams.out, "Cancelled%s\n",
-                     SignalCancel::receivedSignal() != 0 ? " by signal" : "");
-        std::fflush(streams.out);
-    } else if (result != 0 && window.errorsShown() == 0) {
-        // The transfers end a wait for a silent box without a message; a command line
-        // that failed must still say so.
-        const std::string text =
-            "Transfer not completed: no answer from the box on " + settings.Port;
-        window.showMessage(text.c_str(), "Error", MessageIcon::Error, MessageOwner::StatusDialog);
-    }
-    return result == 0 ? exitOk : exitFailed;
+    reportEnding(outcome, settings, window, streams);
+    return outcome.completed() ? exitOk : exitFailed;
 }
 
 int runTransferCommand(const Invocation& invocation, Streams streams) {

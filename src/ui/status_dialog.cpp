@@ -11,12 +11,12 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "transfer/download.h"
 #include "platform/posix/posix_files.h"
+#include "transfer/download.h"
 #include "transfer/transfer_context.h"
+#include "transfer/upload.h"
 #include "ui/dialog_tables.h"
 #include "ui/progress_style.h"
-#include "transfer/upload.h"
 
 namespace vx20::ui {
 namespace {
@@ -91,14 +91,15 @@ void StatusDialog::onTransfer() {
     if (services_.attachIdlePump) {
         services_.attachIdlePump(this);
     }
-    // Every outcome has been shown to the user by the transfer itself.
+    // Every ending the user needs to know of has been shown by the transfer itself; the
+    // outcome is kept for whoever asks afterwards.
     // Partition files on plain descriptors: the C library would allocate per file.
     if (kind_ == StatusKind::Receiving) {
         PosixOutputFile partitionFile;
-        runDownload(context, selectedPath_.c_str(), partitionFile);
+        lastOutcome_ = runDownload(context, selectedPath_.c_str(), partitionFile);
     } else {
         PosixUploadFile uploadFile;
-        runUpload(context, selectedPath_.c_str(), uploadFile);
+        lastOutcome_ = runUpload(context, selectedPath_.c_str(), uploadFile);
     }
     if (services_.attachIdlePump) {
         services_.attachIdlePump(nullptr);

@@ -134,7 +134,7 @@ TEST(TerminalWindow, PipedProgressPrintsTenthsAndTheLostCount) {
             window.stepBar(flashBar, 1);
             const int lost = packet < 30 ? 0 : 2;
             const std::string title = "Receiving Status - Packets lost: " + std::to_string(lost);
-            window.setTitle(title.c_str());
+            window.setLostPacketsTitle(title.c_str(), static_cast<std::uint16_t>(lost));
         }
     }
     const std::string text = out.text();
@@ -219,7 +219,7 @@ TEST(TerminalWindow, TerminalProgressFitsEightyColumns) {
     {
         TerminalWindow window(out.get(), err.get(), true);
         window.setBarRange(1010, 0, 4080);  // Application Software, the longest name
-        window.setTitle("Sending Status - Packets lost: 65535");
+        window.setLostPacketsTitle("Sending Status - Packets lost: 65535", 65535);
         window.setBarPosition(1010, 4079);
     }
     const std::string text = out.text();

@@ -12,12 +12,13 @@
 
 #include "box/box_image.h"
 #include "platform/posix/posix_serial_link.h"
-#include "transfer/priorities.h"
-#include "transfer/transfer_context.h"
 #include "support/bounded_run.h"
 #include "support/pty_pair.h"
 #include "support/recording_window.h"
 #include "support/temp_dir.h"
+#include "transfer/priorities.h"
+#include "transfer/transfer_context.h"
+#include "transfer/transfer_outcome.h"
 
 namespace vx20::e2e {
 
@@ -52,8 +53,8 @@ class EndToEnd : public ::testing::Test {
 
     // Runs the PC's transfer, cancelling it (and stopping the box) past the test bound, then
     // waits for the box to finish its side.
-    int runPc(const std::function<int(TransferContext&)>& transfer) {
-        const int result = test::runBounded(
+    TransferOutcome runPc(const std::function<TransferOutcome(TransferContext&)>& transfer) {
+        const TransferOutcome result = test::runBounded(
             kTestBound, "the transfer took too long; cancelled",
             [this] {
                 state.cancelRequested.store(1);

@@ -20,12 +20,13 @@
 #include "box/box_sender.h"
 #include "e2e/faulty_line.h"
 #include "platform/posix/posix_serial_link.h"
-#include "transfer/priorities.h"
-#include "transfer/transfer_context.h"
 #include "support/bounded_run.h"
 #include "support/pty_pair.h"
 #include "support/recording_window.h"
 #include "support/temp_dir.h"
+#include "transfer/priorities.h"
+#include "transfer/transfer_context.h"
+#include "transfer/transfer_outcome.h"
 
 namespace vx20::e2e {
 
@@ -89,15 +90,16 @@ class FaultRig {
     }
 
     // Runs the PC's transfer under the watchdog, then stops the box and waits for it.
-    int run(const std::function<int(TransferContext&)>& transfer, TransferContext* on = nullptr) {
-        const int result = test::runBounded(
+    TransferOutcome run(const std::function<TransferOutcome(TransferContext&)>& transfer,
+                        TransferContext* on = nullptr) {
+        const TransferOutcome result = test::runBounded(
             kCaseBound, "the transfer did not end in time; cancelled",
             [this] {
                 state.cancelRequested.store(1);
                 boxStop.store(true);
             },
             [&] {
-                const int ended = transfer(on != nullptr ? *on : context);
+                const TransferOutcome ended = transfer(on != nullptr ? *on : context);
                 endedAt_ = std::chrono::steady_clock::now();
                 return ended;
             });

@@ -16,8 +16,9 @@ namespace vx20::test {
 
 // Calls `work` and returns its result. If it has not returned within `bound`, adds a
 // failure with `overrunText` and calls `onOverrun`, which must make `work` end.
-inline int runBounded(std::chrono::steady_clock::duration bound, const std::string& overrunText,
-                      const std::function<void()>& onOverrun, const std::function<int()>& work) {
+template <typename Work>
+auto runBounded(std::chrono::steady_clock::duration bound, const std::string& overrunText,
+                const std::function<void()>& onOverrun, const Work& work) -> decltype(work()) {
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
@@ -28,7 +29,7 @@ inline int runBounded(std::chrono::steady_clock::duration bound, const std::stri
             onOverrun();
         }
     });
-    const int result = work();
+    auto result = work();
     {
         std::lock_guard lock(mutex);
         done = true;

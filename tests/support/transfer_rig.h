@@ -47,11 +47,11 @@ struct TransferRig {
     TransferRig& operator=(const TransferRig&) = delete;
 
     // The transfers, run on this rig's context.
-    int download(const std::string& path) { return runDownload(context, path.c_str()); }
-    int download(const std::string& path, OutputFile& file) {
+    TransferOutcome download(const std::string& path) { return runDownload(context, path.c_str()); }
+    TransferOutcome download(const std::string& path, OutputFile& file) {
         return runDownload(context, path.c_str(), file);
     }
-    int upload(const std::string& path) { return runUpload(context, path.c_str()); }
+    TransferOutcome upload(const std::string& path) { return runUpload(context, path.c_str()); }
 
     FakeSerialLink link;
     RecordingWindow window;

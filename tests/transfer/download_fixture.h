@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "transfer/download.h"
 #include "support/fake_serial_link.h"
 #include "support/faulty_output_file.h"
 #include "support/frame_builder.h"
@@ -18,6 +17,7 @@
 #include "support/recording_window.h"
 #include "support/scripted_download_box.h"
 #include "support/temp_dir.h"
+#include "transfer/download.h"
 
 namespace vx20::test {
 
@@ -41,7 +41,7 @@ class DownloadTest : public ::testing::Test, public TransferRig {
         box.announce();
     }
 
-    int run() { return download(path, file); }
+    TransferOutcome run() { return download(path, file); }
 
     std::string fileName(const char* suffix) const {
         return path.substr(0, path.size() - 3) + suffix;

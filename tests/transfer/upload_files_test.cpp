@@ -66,7 +66,7 @@ TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
         }
 
         const long descriptors = openDescriptors();
-        EXPECT_EQ(rig.upload(path), c.refused ? 1 : 0);
+        EXPECT_EQ(rig.upload(path).completed() ? 0 : 1, c.refused ? 1 : 0);
         EXPECT_FALSE(rig.link.isOpen());
         EXPECT_EQ(openDescriptors(), descriptors);
         if (!c.refused) {
@@ -118,7 +118,7 @@ TEST_F(UploadFilesTest, PathsThatDoNotFitAreRefusedBeforeThePortOpens) {
         for (const auto& info : partitionTable) {
             rig.window.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
         }
-        EXPECT_EQ(rig.upload(c.path), c.refused ? 1 : 0);
+        EXPECT_EQ(rig.upload(c.path).completed() ? 0 : 1, c.refused ? 1 : 0);
         if (c.refused) {
             EXPECT_EQ(rig.link.openCount(), 0);
             EXPECT_TRUE(rig.link.written().empty());

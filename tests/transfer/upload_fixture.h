@@ -13,8 +13,6 @@
 
 #include "protocol/frame.h"
 #include "protocol/partition.h"
-#include "transfer/priorities.h"
-#include "transfer/transfer_context.h"
 #include "support/fake_serial_link.h"
 #include "support/frame_builder.h"
 #include "support/recording_window.h"
@@ -58,7 +56,7 @@ class UploadTest : public ::testing::Test, public TransferRig {
         return (dir.path() / name).string();
     }
 
-    int run(const std::string& path) { return upload(path); }
+    TransferOutcome run(const std::string& path) { return upload(path); }
 
     // The status lines in the order they were set.
     std::vector<std::string> statusLines() const {

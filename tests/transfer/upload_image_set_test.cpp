@@ -17,7 +17,7 @@ TEST_F(ImageSetUploadTest, SmallImageSetPutsExactlyTheseBytesOnTheLine) {
     tickOnly({Partition::FlashDatabase, Partition::EepromDatabase});
     box.packetsPerPartition = {0, 4};
 
-    EXPECT_EQ(run(path), 0);
+    EXPECT_TRUE(run(path).completed());
 
     const Bytes expected = frames::concat({{ETB}, flash, {ETB}, eeprom, {ENQ}});
     EXPECT_EQ(link.written(), expected);
@@ -88,7 +88,7 @@ TEST_F(ImageSetUploadTest, HandshakesAndCompletionMessageFollowTheTicks) {
         }
         rig.box.packetsPerPartition = c.packets;
 
-        EXPECT_EQ(rig.upload(path), 0);
+        EXPECT_TRUE(rig.upload(path).completed());
         EXPECT_EQ(rig.box.etbs, c.etbs);
         EXPECT_EQ(rig.box.enqs, 1);
         EXPECT_EQ(rig.link.written().back(), ENQ);
@@ -128,7 +128,7 @@ TEST_F(ImageSetUploadTest, CountByteSetsPacketsAndBarRange) {
             frames::writeImageSet(dir.path(), std::string("count-") + info.suffix,
                           {{c.partition, frames::partitionFile(c.countByte, c.packets + 1)}});
 
-        EXPECT_EQ(rig.upload(path), 0);
+        EXPECT_TRUE(rig.upload(path).completed());
         EXPECT_EQ(rig.box.frames.size(), static_cast<std::size_t>(c.packets) + 1);
         EXPECT_EQ(rig.window.bars[info.barId].low, 0);
         EXPECT_EQ(rig.window.bars[info.barId].high, c.packets);
@@ -142,7 +142,7 @@ TEST_F(ImageSetUploadTest, MissingPartitionFileStopsBeforeTheFinalEnq) {
     tickOnly({Partition::FlashDatabase, Partition::ApplicationSoftware});
     box.packetsPerPartition = {0};
 
-    EXPECT_EQ(run(path), 1);
+    EXPECT_FALSE(run(path).completed());
     EXPECT_EQ(window.errorTexts(), std::vector<std::string>{"Could not open file"});
     EXPECT_EQ(window.messages[0].icon, MessageIcon::Error);
     EXPECT_EQ(link.written(), frames::concat({{ETB}, flash, {ETB}}));
@@ -176,7 +176,7 @@ TEST_F(ImageSetUploadTest, RejectedPacketsEndWithTheLostPacketsError) {
         }
         rig.box.answerAfterFrame[2] = c.answer;
 
-        EXPECT_EQ(rig.upload(path), 1);
+        EXPECT_FALSE(rig.upload(path).completed());
         EXPECT_EQ(rig.box.enqs, 1);
         EXPECT_EQ(rig.window.statusLine, "Status: Transfer Complete");
         ASSERT_EQ(rig.window.messages.size(), 1u);
@@ -195,14 +195,14 @@ TEST_F(ImageSetUploadTest, CommandLineFileSuppressesOnlyTheCompletionMessage) {
     const std::string path = imageSet({{Partition::EepromDatabase, frames::partitionFile(1, 4)}});
     tickOnly({Partition::EepromDatabase});
 
-    EXPECT_EQ(run(path), 0);
+    EXPECT_TRUE(run(path).completed());
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(window.statusLine, "Status: Transfer Complete");
 
     CaseRig<ScriptedUploadBox> failing{settings};
     failing.window.ticked = window.ticked;
     failing.box.answerAfterFrame[1] = {NAK, ENQ};
-    EXPECT_EQ(failing.upload(path), 1);
+    EXPECT_FALSE(failing.upload(path).completed());
     EXPECT_EQ(failing.window.errorTexts().size(), 1u);
 }
 
@@ -228,7 +228,7 @@ TEST_F(ImageSetUploadTest, DialogIsPreparedBeforeThePortAndAfterTheAnswer) {
           "showMessage: Failed to create a handle to COM port | Handle Error"}) {
         expected.push_back(entry);
     }
-    EXPECT_EQ(run(imageSet({})), 1);
+    EXPECT_FALSE(run(imageSet({})).completed());
     EXPECT_EQ(window.log, expected);
     EXPECT_EQ(window.messages[0].owner, MessageOwner::MainWindow);
 
@@ -237,7 +237,7 @@ TEST_F(ImageSetUploadTest, DialogIsPreparedBeforeThePortAndAfterTheAnswer) {
     for (const auto& info : partitionTable) {
         answered.ticked[info.optionId] = false;
     }
-    EXPECT_EQ(answeredRig.upload(imageSet({})), 0);
+    EXPECT_TRUE(answeredRig.upload(imageSet({})).completed());
     const long first = std::find(answered.log.begin(), answered.log.end(),
                                  "setStatusLine: Status: Turn On Box Holding Channel Down") -
                        answered.log.begin();
@@ -273,7 +273,7 @@ TEST_F(ImageSetUploadTest, PartitionFilesReplaceTheLastThreeCharacters) {
         const Bytes flash = frames::partitionFile(0, 0, static_cast<std::uint8_t>(c.chosen.size()));
         frames::writeBytes(dir.path() / c.partitionFile, flash);
 
-        EXPECT_EQ(rig.upload((dir.path() / c.chosen).string()), 0);
+        EXPECT_TRUE(rig.upload((dir.path() / c.chosen).string()).completed());
         EXPECT_EQ(rig.box.frames, std::vector<Bytes>{flash});
     }
 }
@@ -286,7 +286,7 @@ TEST_F(ImageSetUploadTest, ReadTimeoutAfterTheAnswerFollowsSpeed) {
         for (const auto& info : partitionTable) {
             rig.window.ticked[info.optionId] = false;
         }
-        EXPECT_EQ(rig.upload(imageSet({})), 0);
+        EXPECT_TRUE(rig.upload(imageSet({})).completed());
         ASSERT_EQ(rig.link.timeouts().size(), 2u);
         EXPECT_EQ(rig.link.timeouts()[1].readMs, speed * 5000);
         EXPECT_EQ(rig.link.timeouts()[1].writeMs, 0);

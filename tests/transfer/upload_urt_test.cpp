@@ -17,7 +17,7 @@ TEST_F(UrtUploadTest, WholeFileGoesOutAsOneStreamWithItsOwnDialogSteps) {
     const std::string path = urtFile(frames::urtFile(3, frames::concat({header, packet1, packet2})));
     box.packetsPerPartition = {2};
 
-    EXPECT_EQ(run(path), 0);
+    EXPECT_TRUE(run(path).completed());
     EXPECT_EQ(link.written(), frames::concat({{ETB}, header, packet1, packet2, {ENQ}}));
     EXPECT_EQ(window.count("resizeControl"), 0);
     EXPECT_EQ(window.count("writePartitionLabels"), 0);
@@ -60,7 +60,7 @@ TEST_F(UrtUploadTest, PacketCountComesFromTheFilesTotal) {
         frames::writeBytes(dir.path() / "case.urt",
                    frames::urtFile(c.total, frames::concat({header, packet1, packet2})));
 
-        EXPECT_EQ(rig.upload((dir.path() / "case.urt").string()), 0);
+        EXPECT_TRUE(rig.upload((dir.path() / "case.urt").string()).completed());
         EXPECT_EQ(rig.box.frames, c.frames);
         EXPECT_EQ(rig.window.bars[1026].low, 0);
         EXPECT_EQ(rig.window.bars[1026].high, c.rangeHigh);
@@ -75,7 +75,7 @@ TEST_F(UrtUploadTest, RejectedPacketsShowInTheTitleButDoNotFailIt) {
     box.packetsPerPartition = {2};
     box.answerAfterFrame[1] = {NAK, ENQ};
 
-    EXPECT_EQ(run(path), 0);
+    EXPECT_TRUE(run(path).completed());
     EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1, packet1, packet2}));
     EXPECT_EQ(window.title, "Sending Status - Packets lost: 1");
     EXPECT_TRUE(window.errorTexts().empty());
@@ -85,13 +85,13 @@ TEST_F(UrtUploadTest, RejectedPacketsShowInTheTitleButDoNotFailIt) {
 TEST_F(UrtUploadTest, CommandLineFileSuppressesTheCompletionMessage) {
     state.commandLineFile = "image.urt";
     const std::string path = urtFile(frames::urtFile(2, frames::concat({header, packet1})));
-    EXPECT_EQ(run(path), 0);
+    EXPECT_TRUE(run(path).completed());
     EXPECT_TRUE(window.messages.empty());
 }
 
 TEST_F(UrtUploadTest, MissingFileIsReportedWithoutSendingAnything) {
     state.urtMode = 1;
-    EXPECT_EQ(run((dir.path() / "absent.urt").string()), 1);
+    EXPECT_FALSE(run((dir.path() / "absent.urt").string()).completed());
     EXPECT_EQ(window.errorTexts(), std::vector<std::string>{"Could not open file"});
     EXPECT_EQ(link.written(), Bytes{ETB});
     EXPECT_FALSE(link.isOpen());

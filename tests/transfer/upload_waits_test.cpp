@@ -13,7 +13,7 @@ TEST_F(UploadWaitsTest, SilentBoxIsGivenUpAfterTwoEmptyReadsWithoutMessage) {
     box.answerToEtb = {{0, {}}, {1, {}}};
     const std::string path = imageSet({{Partition::FlashDatabase, frames::partitionFile(0, 0)}});
 
-    EXPECT_EQ(run(path), 1);
+    EXPECT_FALSE(run(path).completed());
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(link.written(), (Bytes{ETB, ETB}));
     ASSERT_EQ(link.reads().size(), 2u);
@@ -47,7 +47,7 @@ TEST_F(UploadWaitsTest, OtherBytesBeforeTheAckAreAnsweredWithEtb) {
         for (const auto& info : partitionTable) {
             rig.window.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
         }
-        EXPECT_EQ(rig.upload(path), c.result);
+        EXPECT_EQ(rig.upload(path).completed() ? 0 : 1, c.result);
         EXPECT_EQ(rig.box.etbs, c.etbs);
         EXPECT_EQ(rig.box.frames.size(), c.result == 0 ? 1u : 0u);
         EXPECT_EQ(rig.window.errorTexts().size(), 0u);
@@ -80,7 +80,7 @@ class UploadStopTest : public UploadTest {
             c.arm(*this, rig.link, rig.box, rig.pump, rig.state);
 
             const long descriptors = openDescriptors();
-            EXPECT_EQ(rig.upload(path), 1);
+            EXPECT_FALSE(rig.upload(path).completed());
             EXPECT_EQ(openDescriptors(), descriptors);
             EXPECT_EQ(rig.box.frames.size(), c.frames);
             EXPECT_EQ(rig.box.etbs, c.etbs);
@@ -215,7 +215,7 @@ TEST_F(UploadTest, FinalEnqIsWrittenAgainAfterAWriteThatTimedOut) {
     const std::string path = imageSet({{Partition::FlashDatabase, frames::partitionFile(0, 0)}});
     tickOnly({Partition::FlashDatabase});
     box.afterFrame = [this](int) { link.failNextWrites(2); };
-    EXPECT_EQ(run(path), 0);
+    EXPECT_TRUE(run(path).completed());
     EXPECT_EQ(box.enqs, 1);
     EXPECT_EQ(statusMessages(), std::vector<std::string>{powerCycleText});
     EXPECT_TRUE(window.errorTexts().empty());
