@@ -3,27 +3,14 @@
 // an upload and stores it.
 
 #include <atomic>
-#include <csignal>
 
 #include "box/tool_args.h"
 #include "box/tool_run.h"
+#include "platform/interrupt.h"
 
 namespace {
 
 std::atomic<bool> stopRequested{false};
-
-extern "C" void onSignal(int) {
-    stopRequested.store(true);
-}
-
-void installSignals() {
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns and sees the flag
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 }  // namespace
 
@@ -32,6 +19,6 @@ int main(int argc, char** argv) {
     if (const auto status = vx20::box::parseToolCommandLine(argc, argv, options)) {
         return *status;
     }
-    installSignals();
+    const vx20::platform::StopOnInterrupt interrupts(stopRequested);
     return vx20::box::runTool(options, stopRequested);
 }

@@ -1,8 +1,5 @@
 #include "cli/terminal_window.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -54,20 +51,15 @@ TerminalWindow::TerminalWindow(std::FILE* out, std::FILE* err, bool interactive)
     status_.reserve(keptTextCapacity);
     info_.reserve(keptTextCapacity);
     title_.reserve(keptTextCapacity);
-    // The progress line goes through a non-blocking description of the same terminal of
-    // its own (the shell's stays as it is). Not a terminal: drawn through `out` as ever.
+    // The progress line goes through a non-blocking way to the same terminal of its own
+    // (the shell's stays as it is). Not a terminal: drawn through `out` as ever.
     if (interactive_) {
-        if (const char* terminal = ttyname(fileno(out_))) {
-            drawFd_ = ::open(terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        }
+        drawTerminal_.emplace(out_);
     }
 }
 
 TerminalWindow::~TerminalWindow() {
-    if (drawFd_ >= 0) {
-        ::close(drawFd_);
-        drawFd_ = -1;
-    }
+    drawTerminal_.reset();
     finishProgress();
     std::fflush(out_);
     std::fflush(err_);
@@ -149,12 +141,12 @@ void TerminalWindow::drawInPlace(Bar& bar) {
         drawn[size++] = ' ';
     }
     progressLineOpen_ = true;
-    if (drawFd_ >= 0) {
+    if (drawTerminal_ && drawTerminal_->isOpen()) {
         // Never waits: a terminal that takes nothing now (Ctrl-S, a stalled remote session)
         // misses this redraw, not the box's next request. A part taken is redrawn whole next.
         std::fflush(out_);
-        const ssize_t written = ::write(drawFd_, drawn.data(), size);
-        if (written != static_cast<ssize_t>(size)) {
+        const long written = drawTerminal_->writeNow(drawn.data(), size);
+        if (written != static_cast<long>(size)) {
             drawnWidth_ = std::max(drawnWidth_, width);
             return;
         }

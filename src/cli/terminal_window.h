@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "platform/terminal.h"
 
 #include "transfer/transfer_window.h"
 
@@ -82,7 +85,7 @@ class TerminalWindow final : public TransferWindow {
     std::string info_;
     std::string title_;
     long lostShown_ = 0;  // lost-packet count of the last title line printed
-    int drawFd_ = -1;     // the terminal, non-blocking, for the progress line; -1: none
+    std::optional<platform::NonBlockingTerminal> drawTerminal_;  // for the progress line
 };
 
 }  // namespace vx20::cli

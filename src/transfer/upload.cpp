@@ -288,7 +288,7 @@ int Upload::upload() {
 }  // namespace
 
 TransferOutcome runUpload(TransferContext& context, const char* path) {
-    UploadFile file;
+    StdioUploadFile file;
     return runUpload(context, path, file);
 }
 

@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/posix/posix_priorities.h"
-#include "platform/posix/posix_serial_link.h"
+#include "platform/platform.h"
 #include "port/interruptible_link.h"
 #include "ui/icons.h"
 #include "ui/shell.h"
@@ -58,14 +57,15 @@ int main(int argc, char** argv) {
     vx20::ui::loadIconResources();
     QApplication::setWindowIcon(QIcon(vx20::ui::icon::dish));
 
-    vx20::PosixSerialLink port;
+    const std::unique_ptr<vx20::SerialLink> port = vx20::platform::makeSerialLink();
     // Reads end early once Cancel (or the end of the program) is asked for, so a transfer
-    // waiting up to 15 s for the box stops at once; what is read and written is the same.
-    vx20::InterruptibleLink link(port);
-    vx20::PosixPriorities priorities;
+    // waiting up to 15 s for the box stops at once, and the dialogs are pumped while a
+    // read waits; what is read and written is the same.
+    vx20::InterruptibleLink link(*port);
+    const std::unique_ptr<vx20::Priorities> priorities = vx20::platform::makePriorities();
     vx20::ui::Shell shell(
-        link, priorities, QFile::encodeName(QDir::currentPath()).toStdString(),
-        [&port](vx20::MessagePump* pump) { port.setIdlePump(pump, idlePumpSliceMs); });
+        link, *priorities, QFile::encodeName(QDir::currentPath()).toStdString(),
+        [&link](vx20::MessagePump* pump) { link.setIdlePump(pump, idlePumpSliceMs); });
     link.watch(shell.state().cancelRequested);
     if (const std::optional<int> finished = shell.start(QApplication::arguments())) {
         return *finished;

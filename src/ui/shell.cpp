@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
-#include "platform/posix/posix_files.h"
+#include "platform/platform.h"
 #include "ui/about_dialog.h"
 #include "ui/dialog_tables.h"
 #include "ui/setup_dialog.h"
@@ -25,7 +25,7 @@ Shell::Shell(SerialLink& link, Priorities& priorities, std::string workingDirect
       mainDialog_(std::make_unique<MainDialog>()) {
     connect(mainDialog_.get(), &MainDialog::command, this, &Shell::runCommand);
     // PacketLength is read again at every partition; this reader needs no allocation.
-    settings_.wholeFileReader = readWholeFile;
+    settings_.wholeFileReader = platform::readWholeFile;
 }
 
 Shell::~Shell() = default;

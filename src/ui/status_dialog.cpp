@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "platform/posix/posix_files.h"
+#include "platform/platform.h"
 #include "transfer/download.h"
 #include "transfer/transfer_context.h"
 #include "transfer/upload.h"
@@ -88,18 +88,18 @@ void StatusDialog::onTransfer() {
     running_ = true;
     TransferContext context{services_.link,     *this,          *this, services_.priorities,
                             services_.settings, services_.state};
+    // The platform's files: they allocate nothing per partition file, as the C library would.
+    const std::unique_ptr<OutputFile> partitionFile = platform::makeOutputFile();
+    const std::unique_ptr<UploadFile> uploadFile = platform::makeUploadFile();
     if (services_.attachIdlePump) {
         services_.attachIdlePump(this);
     }
     // Every ending the user needs to know of has been shown by the transfer itself; the
     // outcome is kept for whoever asks afterwards.
-    // Partition files on plain descriptors: the C library would allocate per file.
     if (kind_ == StatusKind::Receiving) {
-        PosixOutputFile partitionFile;
-        lastOutcome_ = runDownload(context, selectedPath_.c_str(), partitionFile);
+        lastOutcome_ = runDownload(context, selectedPath_.c_str(), *partitionFile);
     } else {
-        PosixUploadFile uploadFile;
-        lastOutcome_ = runUpload(context, selectedPath_.c_str(), uploadFile);
+        lastOutcome_ = runUpload(context, selectedPath_.c_str(), *uploadFile);
     }
     if (services_.attachIdlePump) {
         services_.attachIdlePump(nullptr);

@@ -194,7 +194,7 @@ TEST(TerminalWindow, TerminalProgressIsRedrawnInPlace) {
 // the progress redraws that it cannot take now are skipped, and it catches up later.
 TEST(TerminalWindow, ProgressNeverWaitsForATerminalThatStoppedReading) {
     vx20::test::PtyPair pty;  // nobody reads its master until the end
-    std::FILE* terminal = std::fopen(pty.slavePath().c_str(), "w");
+    std::FILE* terminal = std::fopen(pty.portName().c_str(), "w");
     ASSERT_NE(terminal, nullptr);
     CapturedFile err;
     const auto start = std::chrono::steady_clock::now();
@@ -205,9 +205,9 @@ TEST(TerminalWindow, ProgressNeverWaitsForATerminalThatStoppedReading) {
             window.stepBar(ControlId::UrtBar, 1);
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-        const auto drawn = pty.readMaster(4096, 1000);
+        const auto drawn = pty.readBoxSide(4096, 1000);
         EXPECT_NE(std::string(drawn.begin(), drawn.end()).find("URT file"), std::string::npos);
-        while (!pty.readMaster(4096, 100).empty()) {  // let the window's last line out
+        while (!pty.readBoxSide(4096, 100).empty()) {  // let the window's last line out
         }
     }
     std::fclose(terminal);

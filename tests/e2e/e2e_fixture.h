@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "box/box_image.h"
-#include "platform/posix/posix_serial_link.h"
+#include "platform/posix/serial_port.h"
 #include "support/bounded_run.h"
 #include "support/pty_pair.h"
 #include "support/recording_window.h"
@@ -30,7 +30,7 @@ inline constexpr auto kTestBound =
 class EndToEnd : public ::testing::Test {
   protected:
     EndToEnd() {
-        settings.Port = pty.slavePath();
+        settings.Port = pty.portName();
         settings.BAUD_RATE = kBaud;
         settings.SPEED = 1;
         settings.packetLengthOverride = kPacketLength;
@@ -46,7 +46,7 @@ class EndToEnd : public ::testing::Test {
     // Runs `play` with the emulator's link on the pty master in its own thread.
     void startBox(std::function<void(SerialLink&, const std::atomic<bool>*)> play) {
         boxThread = std::thread([this, play = std::move(play)] {
-            auto boxLink = PosixSerialLink::adoptDescriptor(pty.takeMaster());
+            auto boxLink = pty.takeBoxSide();
             play(*boxLink, &boxStop);
         });
     }

@@ -106,10 +106,10 @@ TEST_F(EndToEnd, UploadOfADownloadedImageSetGivesTheBoxExactlyItsFrames) {
 
     // Second act: the same pty, the box now taking an upload of what the PC stored.
     test::PtyPair uploadPty;
-    settings.Port = uploadPty.slavePath();
+    settings.Port = uploadPty.portName();
     box::ReceiveRecord received;
     boxThread = std::thread([&] {
-        auto boxLink = PosixSerialLink::adoptDescriptor(uploadPty.takeMaster());
+        auto boxLink = uploadPty.takeBoxSide();
         received = box::BoxReceiver({}).run(*boxLink, &boxStop);
     });
     window.messages.clear();

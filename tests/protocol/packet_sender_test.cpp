@@ -6,7 +6,6 @@
 #include <string>
 
 #include "protocol/frame.h"
-#include "transfer/priorities.h"
 #include "support/fake_serial_link.h"
 #include "support/frame_builder.h"
 #include "support/recording_window.h"
@@ -41,7 +40,7 @@ class PacketSenderTest : public ::testing::Test, public TransferRig {
     std::size_t headerAt = 0;
     TempDir dir;
     ScriptedUploadBox box{link};
-    UploadFile file;
+    StdioUploadFile file;
 };
 
 // One partition of {header, packet1, packet2} sent to a box of its own that answers
@@ -60,7 +59,7 @@ struct AnsweredRun : TransferRig {
     }
 
     ScriptedUploadBox box{link};
-    UploadFile file;
+    StdioUploadFile file;
 };
 
 TEST_F(PacketSenderTest, BoxAskingForEveryFrameGetsHeaderAndPacketsWithTitles) {
@@ -230,7 +229,7 @@ TEST_F(PacketSenderTest, DataPacketsAreAlways2069BytesPaddedPastTheEnd) {
         SCOPED_TRACE(c.name);
         CaseRig<ScriptedUploadBox> rig{settings};
         frames::writeBytes(dir.path() / "case.ur2", c.file);
-        UploadFile caseFile;
+        StdioUploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur2").c_str()));
         rig.link.arrive(ENQ);
         PacketSender sender(rig.context, caseFile);
@@ -263,7 +262,7 @@ TEST_F(PacketSenderTest, NakStepsBackOnePacketButNeverBeforeTheFile) {
         CaseRig<ScriptedUploadBox> rig{settings};
         rig.box.answerAfterFrame[c.rejected] = {NAK, ENQ};
         frames::writeBytes(dir.path() / "case.ur3", frames::concat({header, packet1, packet2, packet3}));
-        UploadFile caseFile;
+        StdioUploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur3").c_str()));
         rig.link.arrive(ENQ);
         PacketSender sender(rig.context, caseFile);
@@ -351,7 +350,7 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
         CaseRig<ScriptedUploadBox> rig{settings};
         c.arm(rig.link, rig.box, rig.pump, rig.state);
         frames::writeBytes(dir.path() / "case.ur5", frames::concat({header, packet1, packet2}));
-        UploadFile caseFile;
+        StdioUploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur5").c_str()));
         if (c.boxAsksFirst) {
             rig.link.arrive(ENQ);
