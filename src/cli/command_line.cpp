@@ -116,6 +116,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Streams strea
                  programName};
     app.set_version_flag("--version", std::string(programName) + " " + VX20_VERSION);
     app.require_subcommand(0, 1);
+    // Built for Windows, CLI11 would take "/data/box.urt" for a "/option"; the subcommands
+    // made below inherit this.
+    app.allow_windows_style_options(false);
 
     std::string port;
     int baud = 0;

@@ -50,7 +50,7 @@ struct AnsweredRun : TransferRig {
         box.answerAfterFrame[answeredFrame] = answer;
         const auto path = dir.path() / ("answered" + std::to_string(answeredFrame) + ".ur1");
         frames::writeBytes(path, frames::concat({header, packet1, packet2}));
-        EXPECT_TRUE(file.open(path.c_str()));
+        EXPECT_TRUE(file.open(path.string().c_str()));
         link.arrive(ENQ);
     }
     int send() {
@@ -351,7 +351,7 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
         c.arm(rig.link, rig.box, rig.pump, rig.state);
         frames::writeBytes(dir.path() / "case.ur5", frames::concat({header, packet1, packet2}));
         StdioUploadFile caseFile;
-        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur5").c_str()));
+        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur5").string().c_str()));
         if (c.boxAsksFirst) {
             rig.link.arrive(ENQ);
         }

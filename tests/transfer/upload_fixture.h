@@ -15,6 +15,7 @@
 #include "protocol/partition.h"
 #include "support/fake_serial_link.h"
 #include "support/frame_builder.h"
+#include "support/open_files.h"
 #include "support/recording_window.h"
 #include "support/scripted_upload_box.h"
 #include "support/temp_dir.h"
@@ -83,18 +84,11 @@ class UploadTest : public ::testing::Test, public TransferRig {
     // Where `entry` first stands in the window log, or -1.
     long logIndex(const std::string& entry) const {
         const auto it = std::find(window.log.begin(), window.log.end(), entry);
-        return it == window.log.end() ? -1 : it - window.log.begin();
+        return it == window.log.end() ? -1 : static_cast<long>(it - window.log.begin());
     }
 
-    // Files this process holds open (Linux): an upload must close what it opened.
-    static long openDescriptors() {
-        long count = 0;
-        for ([[maybe_unused]] const auto& entry :
-             std::filesystem::directory_iterator("/proc/self/fd")) {
-            ++count;
-        }
-        return count;
-    }
+    // Files this process holds open: an upload must close what it opened.
+    static long openDescriptors() { return openFileCount(); }
 
     TempDir dir;
     ScriptedUploadBox box{link};

@@ -238,9 +238,10 @@ TEST_F(ImageSetUploadTest, DialogIsPreparedBeforeThePortAndAfterTheAnswer) {
         answered.ticked[info.optionId] = false;
     }
     EXPECT_TRUE(answeredRig.upload(imageSet({})).completed());
-    const long first = std::find(answered.log.begin(), answered.log.end(),
-                                 "setStatusLine: Status: Turn On Box Holding Channel Down") -
-                       answered.log.begin();
+    const long first =
+        static_cast<long>(std::find(answered.log.begin(), answered.log.end(),
+                                    "setStatusLine: Status: Turn On Box Holding Channel Down") -
+                          answered.log.begin());
     const std::vector<std::string> afterAnswer(answered.log.begin() + first + 1,
                                                answered.log.begin() + first + 17);
     EXPECT_EQ(afterAnswer,
