@@ -14,10 +14,10 @@
 
 #include "cli/inspect.h"
 #include "fuzz_support.h"
+#include "image/partition_header.h"
 #include "protocol/packet_sender.h"
 #include "support/frame_builder.h"
 #include "support/temp_dir.h"
-#include "image/partition_header.h"
 
 using namespace vx20;
 using namespace vx20::fuzz;

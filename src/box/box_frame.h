@@ -21,13 +21,13 @@ inline constexpr std::uint8_t ackByte = 0x06;  // answer to ETB
 inline constexpr std::uint8_t nakByte = 0x15;  // "rejected, send it again"
 inline constexpr std::uint8_t etbByte = 0x17;  // "ready" / "get ready"
 
-inline constexpr std::size_t framingBytes = 9;  // STX, byte 1, 2 length bytes, 4 sum bytes, ETX
+inline constexpr std::size_t framingBytes = 9;      // STX, byte 1, 2 length bytes, 4 sum bytes, ETX
 inline constexpr std::size_t maxDataLength = 4095;  // the length field is 12 bits wide
 inline constexpr std::size_t frameCapacity = maxDataLength + framingBytes;  // largest frame
 inline constexpr std::size_t headerOffsetByteAt = 12;  // frame offset of the offset byte V
-inline constexpr std::size_t countByteBase = 35;  // the count byte lies at frame offset V + 35
-inline constexpr int packetsPerCount = 16;        // data packets per unit of the count byte
-inline constexpr int eepromSmallCount = 4;        // Eeprom Database: 16 announced means 4
+inline constexpr std::size_t countByteBase = 35;       // the count byte lies at frame offset V + 35
+inline constexpr int packetsPerCount = 16;             // data packets per unit of the count byte
+inline constexpr int eepromSmallCount = 4;             // Eeprom Database: 16 announced means 4
 
 // The 12-bit data length of a frame (bytes 2 and 3; the high nibble of byte 2 is free).
 std::size_t frameDataLength(const std::uint8_t* frame);

@@ -87,8 +87,7 @@ std::optional<BoxImage> generateImage(const ImageRecipe& recipe, std::string& er
 }
 
 std::string imagePartitionPath(const std::string& indexPath, Partition partition) {
-    const std::size_t keep =
-        indexPath.size() >= suffixLength ? indexPath.size() - suffixLength : 0;
+    const std::size_t keep = indexPath.size() >= suffixLength ? indexPath.size() - suffixLength : 0;
     return indexPath.substr(0, keep) + partitionInfo(partition).suffix;
 }
 

@@ -4,7 +4,7 @@ namespace vx20::box {
 
 namespace {
 constexpr const char* urtStreamName = "URT stream";  // what the tool calls a .urt upload
-constexpr int progressEvery = 64;  // a progress line after this many packets
+constexpr int progressEvery = 64;                    // a progress line after this many packets
 }  // namespace
 
 bool ReceiveRecord::allSumsHeld() const {
@@ -87,7 +87,7 @@ BoxReceiver::Step BoxReceiver::waitNextPartition(BoxLine& line, const char* name
         }
         if (byte == etbByte) {
             return line.writeByte(ackByte) ? Step::Next
-                                        : (fail("the line refused a write"), Step::Failed);
+                                           : (fail("the line refused a write"), Step::Failed);
         }
     }
 }

@@ -12,8 +12,8 @@
 
 #include "box/box_faults.h"
 #include "box/box_image.h"
-#include "box/box_log.h"
 #include "box/box_line.h"
+#include "box/box_log.h"
 #include "port/serial_link.h"
 
 namespace vx20::box {

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int barCells = 24;       // width of a drawn bar: the whole line stays within 80 columns
 constexpr int tenthsInWhole = 10;  // plain output prints a line at every tenth
-constexpr const char* urtBarName = "URT file";  // the label of a .urt upload's one bar
+constexpr const char* urtBarName = "URT file";        // the label of a .urt upload's one bar
 constexpr const char* lostMarker = "Packets lost: ";  // the lost-packet titles carry this
 constexpr std::size_t keptTextCapacity = 512;  // status, info and title texts are far shorter
 

@@ -8,7 +8,13 @@
 
 namespace vx20 {
 
-enum class Partition { FlashDatabase, ChannelDatabase, Resource, EepromDatabase, ApplicationSoftware };
+enum class Partition {
+    FlashDatabase,
+    ChannelDatabase,
+    Resource,
+    EepromDatabase,
+    ApplicationSoftware
+};
 
 inline constexpr int partitionCount = 5;  // partitions in an image set
 

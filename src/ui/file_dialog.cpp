@@ -19,11 +19,13 @@ struct FileFilter {
     bool matchesAll;        // lists every file, also those without a "."
 };
 
-constexpr std::array<FileFilter, 2> saveFilters = {{  // Box to PC: an image set to write
+constexpr std::array<FileFilter, 2> saveFilters = {{
+    // Box to PC: an image set to write
     {"Receiver Configuration Files (*.dat)", "dat", false},
     {"All Files (*.*)", "", true},
 }};
-constexpr std::array<FileFilter, 3> openFilters = {{  // PC to box: an image set or .urt
+constexpr std::array<FileFilter, 3> openFilters = {{
+    // PC to box: an image set or .urt
     {"Receiver Configuration Files (*.dat)", "dat", false},
     {"URT Files (*.urt)", "urt", false},
     {"All Files (*.*)", "", true},

@@ -25,7 +25,8 @@ struct MenuRow {
     const char* shortcut;     // a key that runs the command, or null
 };
 
-constexpr MenuRow menuRows[] = {  // the menu bar, item by item
+constexpr MenuRow menuRows[] = {
+    // the menu bar, item by item
     {"&File", "&PC to box", commandId::filePcToBox, "Upload an image to a box", "Ctrl+U"},
     {"&File", "&Box to PC", commandId::fileBoxToPc, "Download an image from a box", "Ctrl+D"},
     {"&File", nullptr, 0, nullptr, nullptr},

@@ -45,8 +45,8 @@ TEST(ToolArgs, PacketPlacesCountsAndPartitionLists) {
 TEST(ToolArgs, CommandLineFillsTheOptions) {
     {
         ToolOptions options;
-        const char* argv[] = {"vx20-box", "send", "--bad-sum", "flash:2", "--timeout", "700",
-                              "--pace", "9600", "--offset-byte", "10"};
+        const char* argv[] = {"vx20-box", "send",   "--bad-sum", "flash:2",       "--timeout",
+                              "700",      "--pace", "9600",      "--offset-byte", "10"};
         EXPECT_FALSE(parseToolCommandLine(std::size(argv), argv, options));
         EXPECT_EQ(options.mode, ToolMode::Send);
         EXPECT_EQ(options.sender.announceTimeoutMs, 0);
@@ -60,12 +60,13 @@ TEST(ToolArgs, CommandLineFillsTheOptions) {
     }
     {
         ToolOptions options;
-        const char* argv[] = {"vx20-box", "receive", "--out", "/tmp", "--partitions", "1,app",
-                              "--call-timeout", "500"};
+        const char* argv[] = {"vx20-box",     "receive", "--out",          "/tmp",
+                              "--partitions", "1,app",   "--call-timeout", "500"};
         EXPECT_FALSE(parseToolCommandLine(std::size(argv), argv, options));
         EXPECT_EQ(options.mode, ToolMode::Receive);
         EXPECT_EQ(options.receiver.callTimeoutMs, 500);
-        EXPECT_EQ(options.receiver.partitions, (std::array<bool, 5>{true, false, false, false, true}));
+        EXPECT_EQ(options.receiver.partitions,
+                  (std::array<bool, 5>{true, false, false, false, true}));
     }
     {
         ToolOptions options;

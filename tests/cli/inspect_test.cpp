@@ -66,7 +66,7 @@ class ImageSetInspect : public ::testing::Test {
         test::writeText(indexPath(), "");
         for (const auto& info : partitionTable) {
             frames::writeBytes(partitionPath(indexPath(), info.partition),
-                            soundPartition(info.partition));
+                               soundPartition(info.partition));
         }
     }
     std::string indexPath() const { return dir.file("box.dat"); }

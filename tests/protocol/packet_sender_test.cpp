@@ -218,7 +218,10 @@ TEST_F(PacketSenderTest, DataPacketsAreAlways2069BytesPaddedPastTheEnd) {
          frames::concat({header, packet1, shortFrame}),
          4,
          {header, packet1, shortPadded, blank, blank}},
-        {"file frames of another length", frames::concat({header, smallFrames}), 1, {header, smallAsOne}},
+        {"file frames of another length",
+         frames::concat({header, smallFrames}),
+         1,
+         {header, smallAsOne}},
         {"bytes before the STX are dropped",
          frames::concat({header, {0x00, 0x11, 0x03}, packet1}),
          1,
@@ -261,7 +264,8 @@ TEST_F(PacketSenderTest, NakStepsBackOnePacketButNeverBeforeTheFile) {
         SCOPED_TRACE(c.name);
         CaseRig<ScriptedUploadBox> rig{settings};
         rig.box.answerAfterFrame[c.rejected] = {NAK, ENQ};
-        frames::writeBytes(dir.path() / "case.ur3", frames::concat({header, packet1, packet2, packet3}));
+        frames::writeBytes(dir.path() / "case.ur3",
+                           frames::concat({header, packet1, packet2, packet3}));
         StdioUploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur3").c_str()));
         rig.link.arrive(ENQ);

@@ -13,10 +13,10 @@
 #include "support/fake_serial_link.h"
 #include "support/faulty_output_file.h"
 #include "support/frame_builder.h"
-#include "support/transfer_rig.h"
 #include "support/recording_window.h"
 #include "support/scripted_download_box.h"
 #include "support/temp_dir.h"
+#include "support/transfer_rig.h"
 #include "transfer/download.h"
 
 namespace vx20::test {

@@ -177,7 +177,9 @@ TEST(DownloadStages, SilentOrSlowBoxEndsAfterTenAndFifteenSeconds) {
             rig.link.arriveAfter(delay, {byte});
         }
         std::int64_t ackAt = -1;
-        rig.link.onWrite = [&](FakeSerialLink& l, const FakeSerialLink::Bytes&) { ackAt = l.nowMs(); };
+        rig.link.onWrite = [&](FakeSerialLink& l, const FakeSerialLink::Bytes&) {
+            ackAt = l.nowMs();
+        };
         rig.pump.onPump = [&](int) {
             if (ackAt >= 0) {
                 rig.state.cancelRequested = 1;  // only the announcement is under test

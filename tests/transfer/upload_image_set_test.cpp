@@ -73,11 +73,12 @@ TEST_F(ImageSetUploadTest, HandshakesAndCompletionMessageFollowTheTicks) {
          bootText},
         {"all five", {}, {16, 16, 0, 4, 0}, 5, bootText},
     };
-    const std::string path = imageSet({{Partition::FlashDatabase, frames::partitionFile(1, 16)},
-                                       {Partition::ChannelDatabase, frames::partitionFile(1, 16)},
-                                       {Partition::Resource, frames::partitionFile(0, 0)},
-                                       {Partition::EepromDatabase, frames::partitionFile(1, 4)},
-                                       {Partition::ApplicationSoftware, frames::partitionFile(0, 0)}});
+    const std::string path =
+        imageSet({{Partition::FlashDatabase, frames::partitionFile(1, 16)},
+                  {Partition::ChannelDatabase, frames::partitionFile(1, 16)},
+                  {Partition::Resource, frames::partitionFile(0, 0)},
+                  {Partition::EepromDatabase, frames::partitionFile(1, 4)},
+                  {Partition::ApplicationSoftware, frames::partitionFile(0, 0)}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CaseRig<ScriptedUploadBox> rig{settings};
@@ -124,9 +125,9 @@ TEST_F(ImageSetUploadTest, CountByteSetsPacketsAndBarRange) {
             rig.window.ticked[other.optionId] = other.partition == c.partition;
         }
         // One data frame more than announced: only the announced ones go out.
-        const std::string path =
-            frames::writeImageSet(dir.path(), std::string("count-") + info.suffix,
-                          {{c.partition, frames::partitionFile(c.countByte, c.packets + 1)}});
+        const std::string path = frames::writeImageSet(
+            dir.path(), std::string("count-") + info.suffix,
+            {{c.partition, frames::partitionFile(c.countByte, c.packets + 1)}});
 
         EXPECT_TRUE(rig.upload(path).completed());
         EXPECT_EQ(rig.box.frames.size(), static_cast<std::size_t>(c.packets) + 1);

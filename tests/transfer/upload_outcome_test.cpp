@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, UploadOutcomeTest, ::testing::ValuesIn(outcome
 // A .urt stream is no partition: its counts have a record of their own.
 TEST_F(UploadTest, UrtStreamHasItsOwnRecord) {
     const Bytes header = frames::header(9, 1);
-    const std::string path =
-        urtFile(frames::urtFile(3, frames::concat({header, frames::dataPacket(1), frames::dataPacket(2)})));
+    const std::string path = urtFile(
+        frames::urtFile(3, frames::concat({header, frames::dataPacket(1), frames::dataPacket(2)})));
     box.packetsPerPartition = {2};
 
     const TransferOutcome outcome = run(path);

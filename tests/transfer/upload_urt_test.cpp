@@ -14,7 +14,8 @@ const Bytes packet1 = frames::dataPacket(1);
 const Bytes packet2 = frames::dataPacket(2);
 
 TEST_F(UrtUploadTest, WholeFileGoesOutAsOneStreamWithItsOwnDialogSteps) {
-    const std::string path = urtFile(frames::urtFile(3, frames::concat({header, packet1, packet2})));
+    const std::string path =
+        urtFile(frames::urtFile(3, frames::concat({header, packet1, packet2})));
     box.packetsPerPartition = {2};
 
     EXPECT_TRUE(run(path).completed());
@@ -58,7 +59,7 @@ TEST_F(UrtUploadTest, PacketCountComesFromTheFilesTotal) {
         rig.box.packetsPerPartition = {c.rangeHigh < 0 ? 0 : c.rangeHigh};
         rig.state.urtMode = 1;
         frames::writeBytes(dir.path() / "case.urt",
-                   frames::urtFile(c.total, frames::concat({header, packet1, packet2})));
+                           frames::urtFile(c.total, frames::concat({header, packet1, packet2})));
 
         EXPECT_TRUE(rig.upload((dir.path() / "case.urt").string()).completed());
         EXPECT_EQ(rig.box.frames, c.frames);
@@ -71,7 +72,8 @@ TEST_F(UrtUploadTest, PacketCountComesFromTheFilesTotal) {
 }
 
 TEST_F(UrtUploadTest, RejectedPacketsShowInTheTitleButDoNotFailIt) {
-    const std::string path = urtFile(frames::urtFile(3, frames::concat({header, packet1, packet2})));
+    const std::string path =
+        urtFile(frames::urtFile(3, frames::concat({header, packet1, packet2})));
     box.packetsPerPartition = {2};
     box.answerAfterFrame[1] = {NAK, ENQ};
 

@@ -67,8 +67,9 @@ struct WaitCase {
 class UploadStopTest : public UploadTest {
   protected:
     void runCases(const std::vector<WaitCase>& cases, const std::vector<std::string>& errors) {
-        const std::string path = imageSet({{Partition::FlashDatabase, frames::partitionFile(0, 0)},
-                                           {Partition::EepromDatabase, frames::partitionFile(1, 4)}});
+        const std::string path =
+            imageSet({{Partition::FlashDatabase, frames::partitionFile(0, 0)},
+                      {Partition::EepromDatabase, frames::partitionFile(1, 4)}});
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             CaseRig<ScriptedUploadBox> rig{settings};
