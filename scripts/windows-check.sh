@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds vx20 for 64-bit Windows with mingw-w64 and runs the portable tests under
-# wine through CTest.
+# Cross-builds vx20 for 64-bit Windows with mingw-w64, with its installer, and runs the
+# portable tests under wine through CTest (the installer's test among them).
 # Usage: scripts/windows-check.sh [BUILD_DIR]        (default: build-win)
 # Everything lives in BUILD_DIR: the sysroot (GoogleTest, CLI11), the build, and a wine
 # prefix of its own, whose server runs only while this script does.
@@ -63,6 +63,12 @@ if [ -n "$foreign" ]; then
     echo "vx20.exe needs DLLs that Windows does not have: $foreign" >&2
     exit 1
 fi
+
+step "installer"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+setup=$build/vx20-$version-setup.exe
+[ -s "$setup" ] || { echo "no installer $setup" >&2; exit 1; }
+printf '   %s (%d KB)\n' "$setup" $(($(stat -c %s "$setup") / 1024))
 
 start=$SECONDS
 step "tests under wine"
