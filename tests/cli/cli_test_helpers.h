@@ -75,6 +75,13 @@ inline Bytes makeHeader(std::uint8_t countByte) {
     return makeFrame(data);
 }
 
+// A partition file holding only a header that announces no data packets: the smallest
+// file an upload accepts, as text for TempDir::write.
+inline std::string headerOnlyPartition() {
+    const Bytes header = makeHeader(0);
+    return std::string(header.begin(), header.end());
+}
+
 // A full data packet (2069 bytes) whose data field is filled from `seed`.
 inline Bytes makeDataFrame(std::uint8_t seed, std::size_t dataLength = fullPacketLengthField) {
     Bytes data(dataLength);
