@@ -63,9 +63,8 @@ std::optional<std::string> unreadableUploadFile(const Invocation& invocation) {
 // Every file an upload sends goes through the checks of `vx20 inspect` before the box is
 // called: the upload itself finds a short or over-long header, or a file out of step with
 // its packets, only when it reaches that file, after the partitions before it were sent.
-std::optional<std::string> unsoundUploadFile(const Invocation& invocation) {
-    const UploadVerdict verdict =
-        inspectUpload(invocation.file, invocation.urt, invocation.partitions);
+std::optional<std::string> unsoundUploadFile(const Invocation& invocation,
+                                             const UploadVerdict& verdict) {
     if (verdict.sound()) {
         return std::nullopt;
     }
@@ -167,7 +166,14 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
     if (invocation.command == Command::Upload) {
         auto problem = unreadableUploadFile(invocation);
         if (!problem) {
-            problem = unsoundUploadFile(invocation);
+            const UploadVerdict verdict =
+                inspectUpload(invocation.file, invocation.urt, invocation.partitions);
+            problem = unsoundUploadFile(invocation, verdict);
+            std::int64_t planned = 0;
+            for (const StreamReport& file : verdict.files) {
+                planned += file.announced;
+            }
+            window.setPlannedPackets(planned);
         }
         if (problem) {
             window.showMessage(problem->c_str(), "Error", MessageIcon::Error,
