@@ -14,8 +14,9 @@ constexpr int tenthsInWhole = 10;  // plain output prints a line at every tenth
 constexpr std::int64_t msPerSecond = 1000;
 constexpr std::int64_t secondsPerMinute = 60;
 constexpr std::int64_t secondsPerHour = 3600;
-constexpr std::int64_t hoursShown = 99;  // beyond, the time left is shown as ">99h"
-constexpr std::int64_t largestRateInBytes = 99999;
+constexpr std::int64_t hoursShown = 99;             // beyond, the time left is shown as ">99h"
+constexpr std::int64_t largestRateInBytes = 99999;  // five digits; beyond, kB/s
+constexpr std::int64_t bytesPerKilobyte = 1000;
 using TimeText = std::array<char, 8>;
 constexpr const char* urtBarName = "URT file";
 constexpr std::size_t keptTextCapacity = 512;  // status, info and title texts are far shorter
@@ -172,6 +173,7 @@ void TerminalWindow::estimateText(const Bar& bar, char* text, std::size_t size) 
             announced += std::max<std::int64_t>(each.high - each.low, 0);
             moved += std::clamp<std::int64_t>(each.position - each.low, 0,
                                               std::max<std::int64_t>(each.high - each.low, 0));
+            // The .urt bar is the whole transfer by itself.
             partitionsReached += &each == &bars_[partitionCount] ? partitionCount : 1;
         }
     }
@@ -189,10 +191,11 @@ void TerminalWindow::estimateText(const Bar& bar, char* text, std::size_t size) 
     formatTimeLeft(msFor(whole - moved), wholeLeft);
     // Five digits hold every rate up to 921600 baud; kB/s beyond keeps the line's width.
     const bool inKilobytes = bytesPerSecond > largestRateInBytes;
-    std::snprintf(text, size, "%5lld %s %5s/%s%s left",
-                  static_cast<long long>(inKilobytes ? bytesPerSecond / 1000 : bytesPerSecond),
-                  inKilobytes ? "kB/s" : "B/s", partitionLeft.data(), wholeLeft.data(),
-                  moreToCome ? "+" : "");
+    std::snprintf(
+        text, size, "%5lld %s %5s/%s%s left",
+        static_cast<long long>(inKilobytes ? bytesPerSecond / bytesPerKilobyte : bytesPerSecond),
+        inKilobytes ? "kB/s" : "B/s", partitionLeft.data(), wholeLeft.data(),
+        moreToCome ? "+" : "");
 }
 
 void TerminalWindow::drawInPlace(Bar& bar) {

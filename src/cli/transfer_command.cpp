@@ -176,8 +176,9 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
             window.setPlannedPackets(planned);
         }
         if (problem) {
-            window.showMessage(problem->c_str(), "Error", MessageIcon::Error,
-                               MessageOwner::StatusDialog);
+            // Printed as it is: the window would take a "\\n" in a path for a line break.
+            std::fprintf(streams.err, "Error: %s\n", problem->c_str());
+            std::fflush(streams.err);
             return exitFailed;
         }
     }

@@ -328,6 +328,31 @@ TEST(TransferRun, UploadOfAnUnsoundFileCallsNoBox) {
     }
 }
 
+// A refusal names the file as it is: a backslash and an n in a path (C:\new\box.dat) stay
+// two characters, not a line break.
+TEST(TransferRun, RefusalKeepsABackslashInThePath) {
+    const vx20::test::TempDir dir;
+    Invocation invocation;
+    invocation.command = Command::Upload;
+    invocation.file = dir.file("a\\new.dat");
+    test::writeFile(dir.file("a\\new.ur1"), test::Bytes{1, 2});
+    for (const char* suffix : {"ur2", "ur3", "ur4", "ur5"}) {
+        test::writeFile(dir.file(std::string("a\\new.") + suffix), soundPartition(suffix));
+    }
+    Settings settings;
+    TransferState state;
+    NoPriorities priorities;
+    vx20::test::FakeSerialLink link;
+    CapturedFile out;
+    CapturedFile err;
+
+    EXPECT_EQ(runTransferOn(link, priorities, settings, state, invocation, {out.get(), err.get()}),
+              exitFailed);
+    EXPECT_NE(err.text().find("a\\new.ur1: the file is too short"), std::string::npos)
+        << err.text();
+    EXPECT_EQ(link.openCount(), 0);
+}
+
 // Only the partitions chosen with --only are checked: a broken file left out does not stop
 // the upload of the others (the box is called; here it never answers).
 TEST(TransferRun, UploadChecksOnlyThePartitionsItSends) {
