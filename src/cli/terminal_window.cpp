@@ -10,7 +10,9 @@ namespace vx20::cli {
 
 namespace {
 
-constexpr int tenthsInWhole = 10;  // plain output prints a line at every tenth
+constexpr int tenthsInWhole = 10;                     // plain output prints a line at every tenth
+constexpr const char* urtBarName = "URT file";        // the label of a .urt upload's one bar
+constexpr const char* lostMarker = "Packets lost: ";  // the lost-packet titles carry this
 constexpr std::int64_t msPerSecond = 1000;
 constexpr std::int64_t secondsPerMinute = 60;
 constexpr std::int64_t secondsPerHour = 3600;
@@ -18,7 +20,6 @@ constexpr std::int64_t hoursShown = 99;             // beyond, the time left is 
 constexpr std::int64_t largestRateInBytes = 99999;  // five digits; beyond, kB/s
 constexpr std::int64_t bytesPerKilobyte = 1000;
 using TimeText = std::array<char, 8>;
-constexpr const char* urtBarName = "URT file";
 constexpr std::size_t keptTextCapacity = 512;  // status, info and title texts are far shorter
 
 // The message text with a written-out "\n" also turned into a line break.
@@ -258,23 +259,20 @@ void TerminalWindow::barChanged(Bar& bar) {
 }
 
 void TerminalWindow::setStatusLine(const char* text) {
-    if (text[0] == '\0' || status_ == text) {
-        status_ = text;
-        return;
-    }
-    status_ = text;
-    finishProgress();
-    printLine(status_.c_str());
+    keepAndPrintChange(status_, text);
 }
 
 void TerminalWindow::setInfoLine(const char* text) {
-    if (text[0] == '\0' || info_ == text) {
-        info_ = text;
-        return;
+    keepAndPrintChange(info_, text);
+}
+
+void TerminalWindow::keepAndPrintChange(std::string& kept, const char* text) {
+    const bool changed = text[0] != '\0' && kept != text;
+    kept = text;
+    if (changed) {
+        finishProgress();
+        printLine(kept.c_str());
     }
-    info_ = text;
-    finishProgress();
-    printLine(info_.c_str());
 }
 
 void TerminalWindow::setTitle(const char* text) {

@@ -16,6 +16,7 @@ namespace vx20::cli {
 namespace {
 
 using test::CapturedFile;
+namespace frames = vx20::test::frames;
 
 struct Ending {
     int status;
@@ -34,7 +35,7 @@ Ending runOn(vx20::test::FakeSerialLink& link, Command command, bool cancelFirst
     for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
         if (withFiles) {
             // A header announcing no data packets: sound, so the box is called.
-            test::writeFile(dir.file(std::string("box.") + suffix), test::makeHeader(0));
+            frames::writeBytes(dir.file(std::string("box.") + suffix), frames::header(9, 0));
         }
     }
     std::optional<vx20::test::ReadOnlyFile> readOnly;
@@ -227,33 +228,29 @@ TEST(TransferRun, DownloadEndsWithThePacketsOfEachPartition) {
 
 // A header whose frame would not fit a packet buffer (3000 bytes): length 3000, no data.
 test::Bytes overlongHeader() {
-    test::Bytes data(3000, 0x11);
-    data[8] = 9;
-    data[40] = 0;
-    return test::makeFrame(data);
+    return frames::header(9, 0, 3000);
 }
 
-// A .urt file: 6 prefix bytes with T, the header, `frames` full data packets.
-test::Bytes urtFile(std::uint32_t t, int frames, const test::Bytes& header = test::makeHeader(7)) {
-    test::Bytes file{0,
-                     0,
-                     static_cast<std::uint8_t>(t >> 24),
-                     static_cast<std::uint8_t>(t >> 16),
-                     static_cast<std::uint8_t>(t >> 8),
-                     static_cast<std::uint8_t>(t)};
-    test::append(file, header);
-    for (int i = 0; i < frames; ++i) {
-        test::append(file, test::makeDataFrame(static_cast<std::uint8_t>(i)));
+// A header of 69 bytes with the count byte `countByte`.
+test::Bytes header69(std::uint8_t countByte) {
+    return frames::header(9, countByte, 60);
+}
+
+// A .urt file: T, the header, `frames` full data packets.
+test::Bytes urtFile(std::uint32_t t, int dataFrames, const test::Bytes& header = header69(7)) {
+    test::Bytes all = header;
+    for (int i = 0; i < dataFrames; ++i) {
+        frames::append(all, frames::dataPacket(static_cast<std::uint32_t>(i + 1)));
     }
-    return file;
+    return frames::urtFile(t, all);
 }
 
 // A partition announcing 16 packets (4 for the Eeprom Database, box.ur4), holding them all.
 test::Bytes soundPartition(const std::string& suffix = "ur1") {
-    test::Bytes file = test::makeHeader(1);
-    const int frames = suffix == "ur4" ? 4 : 16;
-    for (int i = 0; i < frames; ++i) {
-        test::append(file, test::makeDataFrame(static_cast<std::uint8_t>(i)));
+    test::Bytes file = header69(1);
+    const int dataFrames = suffix == "ur4" ? 4 : 16;
+    for (int i = 0; i < dataFrames; ++i) {
+        frames::append(file, frames::dataPacket(static_cast<std::uint32_t>(i + 1)));
     }
     return file;
 }
@@ -301,9 +298,9 @@ TEST(TransferRun, UploadOfAnUnsoundFileCallsNoBox) {
         invocation.urt = std::string(c.file) == "stream.urt";
         invocation.file = dir.file(invocation.urt ? "stream.urt" : "box.dat");
         for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
-            test::writeFile(dir.file(std::string("box.") + suffix), soundPartition(suffix));
+            frames::writeBytes(dir.file(std::string("box.") + suffix), soundPartition(suffix));
         }
-        test::writeFile(dir.file(c.file), c.bytes);
+        frames::writeBytes(dir.file(c.file), c.bytes);
         Settings settings;
         settings.Port = "COM1";
         settings.packetLengthOverride = 2048;
@@ -335,9 +332,9 @@ TEST(TransferRun, RefusalKeepsABackslashInThePath) {
     Invocation invocation;
     invocation.command = Command::Upload;
     invocation.file = dir.file("a\\new.dat");
-    test::writeFile(dir.file("a\\new.ur1"), test::Bytes{1, 2});
+    frames::writeBytes(dir.file("a\\new.ur1"), test::Bytes{1, 2});
     for (const char* suffix : {"ur2", "ur3", "ur4", "ur5"}) {
-        test::writeFile(dir.file(std::string("a\\new.") + suffix), soundPartition(suffix));
+        frames::writeBytes(dir.file(std::string("a\\new.") + suffix), soundPartition(suffix));
     }
     Settings settings;
     TransferState state;
@@ -361,9 +358,9 @@ TEST(TransferRun, UploadChecksOnlyThePartitionsItSends) {
     invocation.command = Command::Upload;
     invocation.file = dir.file("box.dat");
     invocation.partitions = {false, true, true, true, true};
-    test::writeFile(dir.file("box.ur1"), test::Bytes{1, 2, 3});
+    frames::writeBytes(dir.file("box.ur1"), test::Bytes{1, 2, 3});
     for (const char* suffix : {"ur2", "ur3", "ur4", "ur5"}) {
-        test::writeFile(dir.file(std::string("box.") + suffix), soundPartition(suffix));
+        frames::writeBytes(dir.file(std::string("box.") + suffix), soundPartition(suffix));
     }
     Settings settings;
     settings.Port = "COM1";
