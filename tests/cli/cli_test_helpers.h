@@ -45,4 +45,11 @@ inline void writeText(const std::string& path, const std::string& text) {
     out << text;
 }
 
+// A partition file holding only a header that announces no data packets: the smallest
+// file an upload accepts, as text for TempDir::write.
+inline std::string headerOnlyPartition() {
+    const Bytes header = vx20::test::frames::header(9, 0);
+    return std::string(header.begin(), header.end());
+}
+
 }  // namespace vx20::cli::test

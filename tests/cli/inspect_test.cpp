@@ -95,10 +95,10 @@ TEST_F(ImageSetInspect, FindsEachKindOfDamage) {
          "the file ends inside the frame at offset",
          [](const StreamReport& r) { return r.cutShortAt == frameAt(15) && r.dataFrames == 15; }},
         {"bad sum", Partition::ChannelDatabase, [](Bytes& f) { f[frameAt(3) + 100] ^= 0x01; },
-         "1 with a wrong sum field, at offset",
+         "1 data frame with a wrong sum field, at offset",
          [](const StreamReport& r) { return r.badSumAt == std::vector{frameAt(3)}; }},
         {"wrong end byte", Partition::Resource, [](Bytes& f) { f[frameAt(6) + 2068] = 0x00; },
-         "1 whose end byte is not ETX",
+         "1 data frame whose end byte is not ETX",
          [](const StreamReport& r) { return r.badEndAt == std::vector{frameAt(6)}; }},
         {"short frame in the middle", Partition::FlashDatabase,
          [](Bytes& f) {
@@ -204,7 +204,7 @@ TEST(UrtInspect, SoundStreamAndItsFaults) {
         {"header only", urtFile(1, 0), true, "announces 0 data packets"},
         {"T larger than the frames", urtFile(9, 3), false, "3 data frames stored, 8 announced"},
         {"T of 0", urtFile(0, 0), false, "nothing would be sent"},
-        {"bad sum", badSum, false, "1 with a wrong sum field"},
+        {"bad sum", badSum, false, "1 data frame with a wrong sum field"},
         {"prefix cut short", Bytes{0, 0, 0, 4}, false, "too short to hold a header"},
         {"header cut short", headerCut, false, "the file ends inside the header packet"},
     };
