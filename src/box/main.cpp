@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     int pace = 0;
     std::string counts;
     std::string badSum, silentAfter, noStx, nakOnce, endEarly, partitions;
+    std::string sendDeaf, receiveDeaf, doubleEtb, doubleEnq;
 
     const auto common = [&](CLI::App* sub) {
         sub->add_option("--device", options.device,
@@ -107,6 +108,11 @@ int main(int argc, char** argv) {
               "fall silent after this packet until the PC gives up");
     refOption(send, "--no-stx", noStx,
               "answer the request for this packet without STX (ends the transfer)");
+    refOption(send, "--deaf-after", sendDeaf,
+              "after sending this packet neither read nor write again (the PC's bytes pile up)");
+    send->add_option("--double-etb", doubleEtb, "send the ETB opening this partition twice")
+        ->check(parsedBy(parsePartitionName, "a partition"))
+        ->type_name("PARTITION");
     send->add_option("--announce-timeout", options.sender.announceTimeoutMs,
                      "ms to announce before giving up (0: until interrupted)");
 
@@ -126,6 +132,10 @@ int main(int argc, char** argv) {
     refOption(receive, "--nak-once", nakOnce, "reject this packet once, sound or not");
     refOption(receive, "--end-early", endEarly,
               "after this packet send another byte instead of ENQ and ask no more");
+    refOption(receive, "--deaf-after", receiveDeaf,
+              "after accepting this packet neither read nor write again (the PC's writes fill "
+              "the line)");
+    refOption(receive, "--double-enq", doubleEnq, "ask for this packet with two ENQs");
     receive->add_flag("--silent", options.receiver.faults.silent, "never answer");
     receive->add_option("--call-timeout", options.receiver.callTimeoutMs,
                         "ms to wait for the PC's first ETB (0: until interrupted)");
@@ -176,6 +186,12 @@ int main(int argc, char** argv) {
     setRef(options.sender.faults.noStx, noStx);
     setRef(options.receiver.faults.nakOnce, nakOnce);
     setRef(options.receiver.faults.endEarlyAfter, endEarly);
+    setRef(options.sender.faults.deafAfter, sendDeaf);
+    setRef(options.receiver.faults.deafAfter, receiveDeaf);
+    setRef(options.receiver.faults.doubleEnq, doubleEnq);
+    if (!doubleEtb.empty()) {
+        options.sender.faults.doubleEtbBefore = *parsePartitionName(doubleEtb);
+    }
 
     installSignals();
     return runTool(options, stopRequested);
