@@ -6,6 +6,7 @@
 #   make run     build, then start the desktop program (vx20-gui)
 #   make fuzz    every fuzz target for FUZZ_SECONDS (default 300) each
 #   make bench   measure vx20 against the serial line's own limit
+#   make soak    SOAK_COUNT (default 500) seeded transfers with faults against the emulator
 BUILD ?= build
 ASAN_BUILD ?= $(BUILD)-asan
 FUZZ_BUILD ?= $(BUILD)-fuzz
@@ -14,12 +15,15 @@ CMAKE_FLAGS ?=
 ASAN_CMAKE_FLAGS ?= -DVX20_BUILD_GUI=OFF
 FUZZ_SECONDS ?= 300
 FUZZ_SHORT_SECONDS ?= 10
+SOAK_COUNT ?= 500
+# SOAK_SEED=N plays a campaign again; empty: a new seed (printed)
+SOAK_SEED ?=
 # The sanitizers stop at the first report, with its stack; leaks count as failures.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build check check-plain check-asan check-fuzz-short fuzz \
-        fuzz-build demo run bench clean
+        fuzz-build demo run bench soak clean
 
 all: build
 
@@ -67,3 +71,13 @@ clean:
 bench: configure
 	@cmake --build $(BUILD) --target vx20-bench vx20
 	@$(BUILD)/bin/vx20-bench
+
+# A seeded fault campaign: vx20 against the box emulator, checked after every transfer.
+# With the sanitizer build present its vx20 is the program under test, so that any report
+# counts as a violation.
+soak: configure
+	@cmake --build $(BUILD) --target vx20-soak vx20
+	@if [ -x $(ASAN_BUILD)/bin/vx20 ]; then cmake --build $(ASAN_BUILD) --target vx20 >/dev/null; fi
+	@$(SANITIZER_ENV) $(BUILD)/bin/vx20-soak --count $(SOAK_COUNT) \
+		$(if $(SOAK_SEED),--seed $(SOAK_SEED)) \
+		$$( [ -x $(ASAN_BUILD)/bin/vx20 ] && echo --vx20 $(ASAN_BUILD)/bin/vx20 )

@@ -30,9 +30,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The longest wait the protocol describes (calling the box, the announcement) plus a margin
-// for a loaded machine: no program may stay longer after the box's last byte.
+// The longest wait the protocol describes (a read of the call or the announcement) plus a
+// margin for a loaded machine: no program may stay longer after the box's last byte.
 constexpr int kLongestSilenceMs = 15000 + 2500;
+// Before the box has said anything the program waits twice that at most (the announcement's
+// two stages, two silent calls of the box).
+constexpr int kLongestFirstWaitMs = 2 * 15000 + 2500;
 // A cut cable and Ctrl-C end the program at once; the margin is for a loaded machine.
 constexpr int kPromptEndMs = 2000;
 constexpr int kWatchdogMs = 120000;  // a case that takes longer is hung
@@ -135,42 +138,46 @@ struct Checker {
     void note(const std::string& text) { result.notes.push_back(text); }
 };
 
-void checkDownload(const SoakCase& c, const box::BoxImage& image, const box::SendRecord* sent,
-                   const fs::path& out, bool completed, Checker& check) {
+// A box ends a partition as it likes (silence, a reply without STX): what counts is what it
+// sent. `whole`: the ending says everything arrived, so every partition file must hold
+// exactly the frames the box sent; else each file may hold only a beginning of them, and an
+// Application Software file that is not whole must be gone.
+void checkDownload(const box::BoxImage& image, const box::SendRecord* sent, const fs::path& out,
+                   bool whole, Checker& check) {
     for (std::size_t p = 0; p < partitionCount; ++p) {
         const fs::path file = out / (std::string(kStem) + ".ur" + std::to_string(p + 1));
+        const std::string fileName = file.filename().string();
         const auto bytes = box::readWholeFile(file.string());
-        const box::Bytes whole = image.partitions[p].joined();
-        const std::string name = partitionTable[p].labelText;
-        if (completed) {
-            if (!bytes || *bytes != whole) {
-                check.violation("exit 0 but " + file.filename().string() +
-                                (bytes ? " differs from the box's " + name : " is missing"));
+        const int delivered = sent ? sent->delivered[p] : -1;
+        const box::Bytes sentBytes =
+            delivered < 0 ? box::Bytes{}
+                          : image.partitions[p].joined(static_cast<std::size_t>(delivered));
+        if (whole) {
+            if (delivered < 0 || !bytes || *bytes != sentBytes) {
+                check.violation(
+                    "ended as whole but " + fileName +
+                    (delivered < 0 ? " was never sent"
+                     : !bytes      ? " is missing"
+                              : " holds " + std::to_string(bytes->size()) + " bytes, not the " +
+                                    std::to_string(sentBytes.size()) + " the box sent"));
             }
             continue;
         }
         if (!bytes) {
             continue;
         }
-        if (!startsWith(whole, *bytes)) {
-            check.violation(file.filename().string() + " holds bytes the box never sent (" +
-                            std::to_string(bytes->size()) + " bytes)");
+        if (!startsWith(sentBytes, *bytes)) {
+            check.violation(fileName + " (" + std::to_string(bytes->size()) +
+                            " bytes) is not a beginning of the " +
+                            std::to_string(sentBytes.size()) + " bytes the box sent");
         }
-        const int delivered = sent ? sent->delivered[p] : -1;
-        const std::size_t most =
-            delivered < 0 ? 0
-                          : image.partitions[p].joined(static_cast<std::size_t>(delivered)).size();
-        if (bytes->size() > most) {
-            check.violation(file.filename().string() + " holds " + std::to_string(bytes->size()) +
-                            " bytes, the box sent " + std::to_string(most));
-        }
-        if (partitionTable[p].partition == Partition::ApplicationSoftware && *bytes != whole) {
+        if (partitionTable[p].partition == Partition::ApplicationSoftware && *bytes != sentBytes) {
             check.violation("an incomplete Application Software file was left (" +
                             std::to_string(bytes->size()) + " bytes)");
         }
     }
-    if (completed && !fs::exists(out / (std::string(kStem) + ".dat"))) {
-        check.violation("exit 0 but the index file is missing");
+    if (whole && !fs::exists(out / (std::string(kStem) + ".dat"))) {
+        check.violation("ended as whole but the index file is missing");
     }
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(out, ec)) {
@@ -183,7 +190,6 @@ void checkDownload(const SoakCase& c, const box::BoxImage& image, const box::Sen
             check.violation("a stray file was left in the target folder: " + name);
         }
     }
-    (void)c;
 }
 
 // One partition as the box holds it against what the PC was to send.
@@ -195,7 +201,7 @@ void checkReceived(const box::ReceivedPartition& got, const box::ImagePartition&
             const std::string what =
                 "the box holds a wrong packet " + std::to_string(i) + " of " + name;
             if (completed) {
-                check.violation("exit 0 but " + what);
+                check.violation("ended as whole but " + what);
             } else {
                 check.note(what + " (the program failed)");
             }
@@ -203,8 +209,9 @@ void checkReceived(const box::ReceivedPartition& got, const box::ImagePartition&
         }
     }
     if (completed && frames.size() != asked) {
-        check.violation("exit 0 but the box holds " + std::to_string(frames.size()) + " of the " +
-                        std::to_string(asked) + " frames of " + name + " it asked for");
+        check.violation("ended as whole but the box holds " + std::to_string(frames.size()) +
+                        " of the " + std::to_string(asked) + " frames of " + name +
+                        " it asked for");
     }
 }
 
@@ -212,18 +219,25 @@ void checkUpload(const SoakCase& c, const box::BoxImage& image, const box::Recei
                  bool completed, Checker& check) {
     if (!got) {
         if (completed) {
-            check.violation("exit 0 but the box never took part");
+            check.violation("ended as whole but the box never took part");
         }
         return;
     }
-    if (completed && !got->ended) {
-        check.violation("exit 0 but the box never had the final ENQ");
+    // A deaf box hears no final ENQ; the program, which takes a silent box for one whose ENQ
+    // got lost, sends on and cannot tell.
+    const bool deaf = c.receiverFaults.deafAfter.active();
+    if (completed && !got->ended && !deaf) {
+        check.violation("ended as whole but the box never had the final ENQ");
     }
+    // A box that ends a partition early or goes deaf after packet K asked for K + 1 frames.
     const auto asked = [&](std::size_t p, const box::ImagePartition& source) {
-        const auto& early = c.receiverFaults.endEarlyAfter;
-        return early.active() && static_cast<std::size_t>(early.partition) == p
-                   ? static_cast<std::size_t>(early.packet) + 1
-                   : source.frames.size();
+        for (const box::PacketRef& at :
+             {c.receiverFaults.endEarlyAfter, c.receiverFaults.deafAfter}) {
+            if (at.active() && static_cast<std::size_t>(at.partition) == p) {
+                return static_cast<std::size_t>(at.packet) + 1;
+            }
+        }
+        return source.frames.size();
     };
     if (c.kind == Kind::UrtUpload) {
         const auto& source = image.partitions[static_cast<std::size_t>(c.urtPartition)];
@@ -354,6 +368,7 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
     std::optional<Clock::time_point> interruptedAt;
     int status = 0;
     bool hung = false;
+    bool stalled = false;  // ended with Ctrl-C by the campaign after a silence
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid || done < 0) {
@@ -364,6 +379,25 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
             msBetween(start, now) >= c.interruptAfterMs) {
             ::kill(pid, SIGINT);
             interruptedAt = now;
+        }
+        // Past the longest time-out after the box's last byte the program should have ended.
+        // The download's wait for the ETB before a partition has no limit by design: a box
+        // that falls deaf there is waited for until the user presses Ctrl-C, which the
+        // campaign then does.
+        const long long silentMs = msBetween(std::max(start, line.lastWrite()), now);
+        const int limitMs = line.wroteAnything() ? kLongestSilenceMs : kLongestFirstWaitMs;
+        if (!interruptedAt && silentMs > limitMs) {
+            if (c.has(Fault::DeafSender)) {
+                check.note(
+                    "waited for the deaf box without end (no limit before a partition); "
+                    "ended with Ctrl-C");
+            } else {
+                check.violation("still running " + std::to_string(silentMs) +
+                                " ms after the box's last byte; ended with Ctrl-C");
+            }
+            ::kill(pid, SIGINT);
+            interruptedAt = now;
+            stalled = true;
         }
         if (msBetween(start, now) > kWatchdogMs) {
             ::kill(pid, SIGKILL);
@@ -402,7 +436,12 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
         }
     }
     const bool completed = result.ending == Ending::Completed;
-    if (result.ending == Ending::Failed && !saidSomething) {
+    // Ctrl-C is the user's own doing: the program says so on standard output and leaves
+    // standard error to errors.
+    const bool cancelled =
+        interruptedAt && !saidSomething &&
+        readText((dir / "vx20.out").string()).find("Cancelled") != std::string::npos;
+    if (result.ending == Ending::Failed && !saidSomething && !cancelled) {
         check.violation("exit 1 with nothing on standard error");
     }
     if (completed && saidSomething) {
@@ -412,9 +451,14 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
         errText.find("runtime error:") != std::string::npos) {
         check.violation("a sanitizer report on standard error");
     }
-    if (c.mustComplete() && !completed && !hung) {
+    // A packet rejected and sent again is still counted as lost: such a transfer ends with
+    // exit 1 and says so, but everything must have arrived.
+    const bool packetsLost =
+        result.ending == Ending::Failed && errText.find("Packets lost") != std::string::npos;
+    if (c.mustComplete() && !completed && !packetsLost && !hung) {
         check.violation("a fault the protocol recovers from failed the transfer");
     }
+    const bool whole = completed || packetsLost;
 
     // Time bounds: a cut or Ctrl-C ends the program at once, nothing keeps it longer than the
     // longest time-out after the box's last byte.
@@ -426,16 +470,17 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
         check.violation("ended " + std::to_string(msBetween(line.cutTime(), ended)) +
                         " ms after the cable was cut");
     }
-    const Clock::time_point lastByte = std::max(start, std::min(line.lastActivity(), ended));
-    if (msBetween(lastByte, ended) > kLongestSilenceMs) {
+    const Clock::time_point lastByte = std::max(start, std::min(line.lastWrite(), ended));
+    if (!stalled && msBetween(lastByte, ended) >
+                        (line.wroteAnything() ? kLongestSilenceMs : kLongestFirstWaitMs)) {
         check.violation("ended " + std::to_string(msBetween(lastByte, ended)) +
                         " ms after the box's last byte");
     }
 
     if (download) {
-        checkDownload(c, image, sent ? &*sent : nullptr, out, completed, check);
+        checkDownload(image, sent ? &*sent : nullptr, out, whole, check);
     } else {
-        checkUpload(c, image, received ? &*received : nullptr, completed, check);
+        checkUpload(c, image, received ? &*received : nullptr, whole, check);
         if (snapshot(src) != sourceFiles) {
             check.violation("the upload changed its source files");
         }

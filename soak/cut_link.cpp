@@ -8,7 +8,7 @@ CutLink::CutLink(std::unique_ptr<PosixSerialLink> inner, std::optional<std::size
     : inner_(std::move(inner)), cutAtByte_(cutAtByte) {}
 
 void CutLink::start() {
-    activityNs_ = now();
+    writeNs_ = now();
     if (cutAtByte_ && *cutAtByte_ == 0) {
         inner_->close();
         cutNs_ = now();
@@ -30,11 +30,14 @@ void CutLink::setTimeouts(int readTotalMs, int writeTotalMs) {
     inner_->setTimeouts(readTotalMs, writeTotalMs);
 }
 
-void CutLink::count(std::size_t bytes) {
+void CutLink::count(std::size_t bytes, bool written) {
     if (bytes == 0) {
         return;
     }
-    activityNs_ = now();
+    if (written) {
+        writeNs_ = now();
+        wrote_ = true;
+    }
     moved_ += bytes;
     if (cutAtByte_ && moved_ >= *cutAtByte_ && !cut_) {
         inner_->close();
@@ -52,7 +55,7 @@ ReadResult CutLink::readBlock(std::uint8_t* buffer, std::size_t size) {
         size = std::min(size, *cutAtByte_ - moved_);
     }
     const ReadResult got = inner_->readBlock(buffer, size);
-    count(got.count);
+    count(got.count, false);
     return got;
 }
 
@@ -62,7 +65,7 @@ std::size_t CutLink::writeBlock(const std::uint8_t* data, std::size_t size) {
     }
     const std::size_t allowed = cutAtByte_ ? std::min(size, *cutAtByte_ - moved_) : size;
     const std::size_t written = inner_->writeBlock(data, allowed);
-    count(written);
+    count(written, true);
     return written == size ? size : 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The box's end of the line, able to be cut off like a pulled cable: after a chosen number
 // of bytes (read and written together) it closes the line, so the PC's port hangs up in the
-// middle of whatever it was doing. It also notes when the box last moved a byte.
+// middle of whatever it was doing. It also notes when the box last wrote a byte: what the
+// PC's time-outs count from.
 
 #include <atomic>
 #include <chrono>
@@ -31,21 +32,23 @@ class CutLink : public SerialLink {
     int descriptor() const { return inner_->descriptor(); }
 
     bool cut() const { return cut_.load(); }
-    // When the line was cut, or when the box last read or wrote a byte.
+    // When the line was cut; when the box last wrote a byte (or the PC opened the port).
     Clock::time_point cutTime() const { return at(cutNs_); }
-    Clock::time_point lastActivity() const { return at(activityNs_); }
+    Clock::time_point lastWrite() const { return at(writeNs_); }
+    bool wroteAnything() const { return wrote_.load(); }
 
   private:
     static Clock::time_point at(const std::atomic<long long>& ns);
     static long long now();
-    void count(std::size_t bytes);
+    void count(std::size_t bytes, bool written);
 
     std::unique_ptr<PosixSerialLink> inner_;
     std::optional<std::size_t> cutAtByte_;
     std::size_t moved_ = 0;
     std::atomic<bool> cut_{false};
     std::atomic<long long> cutNs_{0};
-    std::atomic<long long> activityNs_{0};
+    std::atomic<long long> writeNs_{0};
+    std::atomic<bool> wrote_{false};
 };
 
 }  // namespace vx20::soak
