@@ -193,8 +193,25 @@ void checkDownload(const box::BoxImage& image, const box::SendRecord* sent, cons
 }
 
 // One partition as the box holds it against what the PC was to send.
+// `outOfStep`: the box itself asked twice for one packet. The protocol carries no packet
+// numbers, so the program, one packet ahead from then on, cannot tell; what the box then holds
+// is noted, not held against the program.
 void checkReceived(const box::ReceivedPartition& got, const box::ImagePartition& source,
-                   std::size_t asked, const std::string& name, bool completed, Checker& check) {
+                   std::size_t asked, const std::string& name, bool completed, bool outOfStep,
+                   Checker& check) {
+    if (outOfStep) {
+        Checker noteOnly{check.result};
+        CaseResult notes;
+        Checker collect{notes};
+        checkReceived(got, source, asked, name, completed, false, collect);
+        for (const auto& v : notes.violations) {
+            noteOnly.note(v + " (after the box's doubled ENQ)");
+        }
+        for (const auto& n : notes.notes) {
+            noteOnly.note(n);
+        }
+        return;
+    }
     const auto& frames = got.image.frames;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (i >= source.frames.size() || frames[i] != source.frames[i]) {
@@ -226,6 +243,7 @@ void checkUpload(const SoakCase& c, const box::BoxImage& image, const box::Recei
     // A deaf box hears no final ENQ; the program, which takes a silent box for one whose ENQ
     // got lost, sends on and cannot tell.
     const bool deaf = c.receiverFaults.deafAfter.active();
+    const bool outOfStep = c.has(Fault::DoubleEnq);
     if (completed && !got->ended && !deaf) {
         check.violation("ended as whole but the box never had the final ENQ");
     }
@@ -241,7 +259,8 @@ void checkUpload(const SoakCase& c, const box::BoxImage& image, const box::Recei
     };
     if (c.kind == Kind::UrtUpload) {
         const auto& source = image.partitions[static_cast<std::size_t>(c.urtPartition)];
-        checkReceived(got->urt, source, asked(0, source), "the .urt stream", completed, check);
+        checkReceived(got->urt, source, asked(0, source), "the .urt stream", completed, outOfStep,
+                      check);
         return;
     }
     for (std::size_t p = 0; p < partitionCount; ++p) {
@@ -253,7 +272,7 @@ void checkUpload(const SoakCase& c, const box::BoxImage& image, const box::Recei
             continue;
         }
         checkReceived(got->partitions[p], image.partitions[p], asked(p, image.partitions[p]), name,
-                      completed, check);
+                      completed, outOfStep, check);
     }
 }
 
