@@ -400,13 +400,13 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
             interruptedAt = now;
         }
         // Past the longest time-out after the box's last byte the program should have ended.
-        // The download's wait for the ETB before a partition has no limit by design: a box
-        // that falls deaf there is waited for until the user presses Ctrl-C, which the
-        // campaign then does.
+        // The handshake before a partition (download: the box's ETB; upload: ETB until ACK)
+        // has no limit by design: a box that falls deaf is waited for until the user presses
+        // Ctrl-C, which the campaign then does.
         const long long silentMs = msBetween(std::max(start, line.lastWrite()), now);
         const int limitMs = line.wroteAnything() ? kLongestSilenceMs : kLongestFirstWaitMs;
         if (!interruptedAt && silentMs > limitMs) {
-            if (c.has(Fault::DeafSender)) {
+            if (c.has(Fault::DeafSender) || c.has(Fault::DeafReceiver)) {
                 check.note(
                     "waited for the deaf box without end (no limit before a partition); "
                     "ended with Ctrl-C");
