@@ -6,12 +6,12 @@
 #include <string>
 
 #include "protocol/frame.h"
-#include "transfer/priorities.h"
 #include "support/fake_serial_link.h"
 #include "support/image_builder.h"
 #include "support/recording_window.h"
 #include "support/scripted_upload_box.h"
 #include "support/temp_dir.h"
+#include "transfer/priorities.h"
 
 namespace vx20::test {
 namespace {
@@ -288,6 +288,44 @@ TEST_F(PacketSenderTest, NakStepsBackOnePacketButNeverBeforeTheFile) {
         EXPECT_EQ(sender.sendPartition(3, frameLength(header.data()), bar), 0);
         EXPECT_EQ(caseBox.frames, c.frames);
         EXPECT_EQ(caseState.lostPackets, 1);
+    }
+}
+
+// A partition's last frame may be shorter than a full packet (the box's own download
+// gives such files). Rejected, that same frame goes out again, not 2069 bytes from the
+// middle of the packets before it.
+TEST_F(PacketSenderTest, RejectedShortLastPacketIsSentAgainWhole) {
+    const Bytes shortFrame = buildFrame(Bytes(100, 0x33));
+    Bytes shortPadded = shortFrame;
+    shortPadded.resize(fullPacketSize, 0xFF);
+    struct Case {
+        const char* name;
+        Bytes answer;
+        std::vector<Bytes> frames;
+        int lost;
+    };
+    const std::vector<Case> cases = {
+        {"NAK then ENQ: the short frame again",
+         {NAK, ENQ},
+         {header, packet1, shortPadded, shortPadded},
+         1},
+        {"NAK then silence: nothing more", {NAK}, {header, packet1, shortPadded}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSerialLink caseLink;
+        ScriptedUploadBox caseBox{caseLink};
+        TransferState caseState;
+        TransferContext caseContext{caseLink, window, pump, priorities, settings, caseState};
+        caseBox.answerAfterFrame[2] = c.answer;
+        writeBytes(dir.path() / "short.ur3", concat({header, packet1, shortFrame}));
+        UploadFile caseFile;
+        ASSERT_TRUE(caseFile.open((dir.path() / "short.ur3").c_str()));
+        caseLink.arrive(ENQ);
+        PacketSender sender(caseContext, caseFile);
+        EXPECT_EQ(sender.sendPartition(2, frameLength(header.data()), bar), 0);
+        EXPECT_EQ(caseBox.frames, c.frames);
+        EXPECT_EQ(caseState.lostPackets, c.lost);
     }
 }
 
