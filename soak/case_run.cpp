@@ -303,6 +303,16 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
     const fs::path out = dir / "out";
     const fs::path src = dir / "src";
     bool mounted = false;
+    // Whatever way the case ends, the target's mount goes with it.
+    struct Unmount {
+        const fs::path& dir;
+        const bool& mounted;
+        ~Unmount() {
+            if (mounted) {
+                ::umount2(dir.c_str(), MNT_DETACH);
+            }
+        }
+    } unmount{out, mounted};
     std::map<std::string, box::Bytes> sourceFiles;
     std::vector<std::string> args{options.vx20};
     if (download) {
@@ -516,6 +526,7 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
     }
     if (mounted) {
         ::umount2(out.c_str(), MNT_DETACH);
+        mounted = false;
     }
     if (result.violations.empty() && !options.keep) {
         fs::remove_all(dir, ec);
