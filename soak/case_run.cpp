@@ -245,7 +245,8 @@ void checkUpload(const SoakCase& c, const box::BoxImage& image, const box::Recei
     const bool deaf = c.receiverFaults.deafAfter.active();
     const bool outOfStep = c.has(Fault::DoubleEnq);
     if (completed && !got->ended && !deaf) {
-        check.violation("ended as whole but the box never had the final ENQ");
+        const std::string what = "ended as whole but the box never had the final ENQ";
+        outOfStep ? check.note(what + " (after the box's doubled ENQ)") : check.violation(what);
     }
     // A box that ends a partition early or goes deaf after packet K asked for K + 1 frames.
     const auto asked = [&](std::size_t p, const box::ImagePartition& source) {
