@@ -38,6 +38,7 @@ constexpr int kLongestSilenceMs = 15000 + 2500;
 constexpr int kLongestFirstWaitMs = 2 * 15000 + 2500;
 // A cut cable and Ctrl-C end the program at once; the margin is for a loaded machine.
 constexpr int kPromptEndMs = 2000;
+constexpr int kBoxDrainMs = 3000;    // how long the box may go on after the program ended
 constexpr int kWatchdogMs = 120000;  // a case that takes longer is hung
 const char* const kStem = "img";
 
@@ -360,6 +361,8 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
     CutLink line(PosixSerialLink::adoptDescriptor(pty.releaseMaster()), c.cutAtByte);
 
     std::atomic<bool> pcGone{false};
+    std::atomic<bool> boxStarted{false};
+    std::atomic<bool> boxDone{false};
     std::vector<std::string> boxLog;
     std::optional<box::SendRecord> sent;
     std::optional<box::ReceiveRecord> received;
@@ -368,6 +371,7 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
             return;
         }
         line.start();
+        boxStarted = true;
         const auto log = [&](const std::string& text) { boxLog.push_back(text); };
         if (download) {
             box::SenderConfig config;
@@ -387,6 +391,7 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
             config.log = log;
             received = box::BoxReceiver(config).run(line, &pcGone);
         }
+        boxDone = true;
         // The line stays up until the program has gone, as a box stays switched on.
         while (!pcGone.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -441,6 +446,12 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
     result.seconds = static_cast<double>(msBetween(start, ended)) / 1000.0;
     if (const std::string held = portHeldReason(slave); !held.empty()) {
         check.violation(held);
+    }
+    // The box may still be reading what the program wrote just before it ended (its last
+    // frame, the final ENQ): it ends by itself once the closed port runs dry.
+    for (int waited = 0; boxStarted.load() && !boxDone.load() && waited < kBoxDrainMs;
+         waited += 5) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     pcGone = true;
     boxThread.join();
