@@ -50,12 +50,12 @@ constexpr std::size_t kFaultCount = static_cast<std::size_t>(Fault::Count);
 // How often each fault is drawn, per direction. Silences cost the program's whole time-outs
 // (up to 2 x 15 s), so they come rarely.
 constexpr std::array<int, kFaultCount> kDownloadWeights{
-    10, 10, 4, 6, 5, 6,  // Noise BadSum SilentAfter NoStx DeafSender DoubleEtb
+    10, 10, 4, 6, 3, 6,  // Noise BadSum SilentAfter NoStx DeafSender DoubleEtb
     0,  0,  0, 0, 0, 0,  // upload faults
     10, 10, 5, 3};       // CutOff Interrupt FullTarget ReadOnlyTarget
 constexpr std::array<int, kFaultCount> kUploadWeights{
     0,  0,  0, 0, 0, 0,  // download faults
-    1,  10, 8, 6, 8, 1,  // IgnoreEtb NakOnce EndEarly DeafReceiver DoubleEnq SilentBox
+    1,  10, 8, 4, 8, 1,  // IgnoreEtb NakOnce EndEarly DeafReceiver DoubleEnq SilentBox
     10, 10, 0, 0};
 
 int dataPackets(const box::ImageRecipe& recipe, std::size_t p) {
