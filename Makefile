@@ -7,6 +7,8 @@
 #   make fuzz    every fuzz target for FUZZ_SECONDS (default 300) each
 #   make bench   measure vx20 against the serial line's own limit
 #   make soak    SOAK_COUNT (default 500) seeded transfers with faults against the emulator
+#   make package build the Debian package (build/vx20_VERSION-1_ARCH.deb)
+#   make install install into CMAKE_INSTALL_PREFIX (default /usr/local)
 BUILD ?= build
 ASAN_BUILD ?= $(BUILD)-asan
 FUZZ_BUILD ?= $(BUILD)-fuzz
@@ -23,7 +25,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_check
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build check check-plain check-asan check-fuzz-short fuzz \
-        fuzz-build demo run bench soak clean
+        fuzz-build demo run bench soak clean package install
 
 all: build
 
@@ -63,6 +65,12 @@ demo: build
 
 run: build
 	@$(BUILD)/bin/vx20-gui
+
+package: build
+	@cmake --build $(BUILD) --target package
+
+install: build
+	@cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

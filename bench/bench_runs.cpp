@@ -13,8 +13,9 @@
 #include "child_run.h"
 #include "cli/transfer_command.h"
 #include "line_recorder.h"
+#include "platform/posix/priorities.h"
+#include "platform/posix/serial_port.h"
 #include "port/interruptible_link.h"
-#include "platform/posix/posix_priorities.h"
 
 namespace vx20::bench {
 

@@ -20,10 +20,10 @@ BoxSession::~BoxSession() {
 }
 
 bool BoxSession::create(std::string& error) {
-    if (!pty_.create("", error)) {
+    if (!pty_.open(platform::PseudoTerminal::PortHold::Released, error)) {
         return false;
     }
-    link_ = PosixSerialLink::adoptDescriptor(pty_.releaseMaster());
+    link_ = pty_.takeBoxSide();
     return link_ != nullptr;
 }
 
@@ -41,7 +41,7 @@ void BoxSession::sharpenTiming() {
 bool BoxSession::waitForPeer() {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(peerLimitMs);
     while (!stop_.load() && std::chrono::steady_clock::now() < limit) {
-        pollfd entry{link_->descriptor(), 0, 0};
+        pollfd entry{static_cast<int>(pty_.boxSideHandle()), 0, 0};
         poll(&entry, 1, 0);
         if ((entry.revents & POLLHUP) == 0) {
             return true;

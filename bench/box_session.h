@@ -11,8 +11,7 @@
 #include "box/box_image.h"
 #include "box/box_receiver.h"
 #include "box/box_sender.h"
-#include "box/tool_pty.h"
-#include "platform/posix/posix_serial_link.h"
+#include "platform/pseudo_terminal.h"
 
 namespace vx20::bench {
 
@@ -25,7 +24,7 @@ class BoxSession {
 
     // Creates the pseudo-terminal; false with `error` on failure.
     bool create(std::string& error);
-    const std::string& portPath() const { return pty_.slavePath(); }
+    const std::string& portPath() const { return pty_.portName(); }
 
     // Starts the box's thread: a download served from `image`, or an upload taken.
     void serveDownload(const box::BoxImage& image, const box::SenderConfig& config);
@@ -41,8 +40,8 @@ class BoxSession {
     static void sharpenTiming();
     bool waitForPeer();
 
-    box::PtyEndpoint pty_;
-    std::unique_ptr<PosixSerialLink> link_;
+    platform::PseudoTerminal pty_;
+    std::unique_ptr<SerialLink> link_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> done_{false};
     std::thread thread_;

@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = scratch().file(urt ? "fuzz.urt" : "fuzz.ur1");
     test::writeBytes(path, Bytes(content, content + fileSize));
 
-    UploadFile file;
+    StdioUploadFile file;
     expect(file.open(path.c_str()), "the scratch file opens");
     fuzz.state.urtMode = urt ? 1 : 0;
     PacketSender sender(fuzz.context, file);

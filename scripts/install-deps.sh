@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth xdotool imagemagick fonts-dejavu-core
     libqt6svg6
+    python3 dpkg-dev lintian
 )
 
 missing=()

@@ -18,8 +18,8 @@
 #include <sstream>
 #include <thread>
 
-#include "box/tool_pty.h"
 #include "cut_link.h"
+#include "platform/pseudo_terminal.h"
 
 extern char** environ;
 
@@ -351,14 +351,14 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
         }
     }
 
-    box::PtyEndpoint pty;
-    if (!pty.create("", error)) {
+    platform::PseudoTerminal pty;
+    if (!pty.open(platform::PseudoTerminal::PortHold::Released, error)) {
         check.violation("no pseudo-terminal: " + error);
         return result;
     }
-    const std::string slave = pty.slavePath();
+    const std::string slave = pty.portName();
     args.insert(args.end(), {"--port", slave});
-    CutLink line(PosixSerialLink::adoptDescriptor(pty.releaseMaster()), c.cutAtByte);
+    CutLink line(pty.takeBoxSide(), c.cutAtByte);
 
     std::atomic<bool> pcGone{false};
     std::atomic<bool> boxStarted{false};
@@ -367,7 +367,7 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
     std::optional<box::SendRecord> sent;
     std::optional<box::ReceiveRecord> received;
     std::thread boxThread([&] {
-        if (!pty.waitForPeer(line.descriptor(), true, pcGone)) {
+        if (!pty.waitForPeer(true, pcGone, 5)) {
             return;
         }
         line.start();

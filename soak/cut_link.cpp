@@ -4,7 +4,7 @@
 
 namespace vx20::soak {
 
-CutLink::CutLink(std::unique_ptr<PosixSerialLink> inner, std::optional<std::size_t> cutAtByte)
+CutLink::CutLink(std::unique_ptr<SerialLink> inner, std::optional<std::size_t> cutAtByte)
     : inner_(std::move(inner)), cutAtByte_(cutAtByte) {}
 
 void CutLink::start() {

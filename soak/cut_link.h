@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/posix/posix_serial_link.h"
+#include "port/serial_link.h"
 
 namespace vx20::soak {
 
@@ -17,7 +17,7 @@ class CutLink : public SerialLink {
   public:
     using Clock = std::chrono::steady_clock;
 
-    CutLink(std::unique_ptr<PosixSerialLink> inner, std::optional<std::size_t> cutAtByte);
+    CutLink(std::unique_ptr<SerialLink> inner, std::optional<std::size_t> cutAtByte);
 
     OpenStatus open(const std::string&, int) override { return OpenStatus::CannotOpen; }
     void setTimeouts(int readTotalMs, int writeTotalMs) override;
@@ -29,7 +29,6 @@ class CutLink : public SerialLink {
 
     // The PC has opened its port: from here bytes count (a cut at byte 0 strikes now).
     void start();
-    int descriptor() const { return inner_->descriptor(); }
 
     bool cut() const { return cut_.load(); }
     // When the line was cut; when the box last wrote a byte (or the PC opened the port).
@@ -42,7 +41,7 @@ class CutLink : public SerialLink {
     static long long now();
     void count(std::size_t bytes, bool written);
 
-    std::unique_ptr<PosixSerialLink> inner_;
+    std::unique_ptr<SerialLink> inner_;
     std::optional<std::size_t> cutAtByte_;
     std::size_t moved_ = 0;
     std::atomic<bool> cut_{false};

@@ -191,7 +191,9 @@ std::string SoakCase::describe() const {
 }
 
 SoakCase drawCase(std::uint64_t seed, int index) {
-    Draw draw(seed * 0x100000001B3ULL + static_cast<std::uint64_t>(index) * 0x9E3779B97F4A7C15ULL);
+    // Each case starts from its own hashed state: cases that started a fixed step apart
+    // along one sequence would share most of their draws.
+    Draw draw(Draw(seed).next() ^ (Draw(~static_cast<std::uint64_t>(index)).next() * 3));
     SoakCase c;
     c.seed = seed;
     c.index = index;

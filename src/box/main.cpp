@@ -5,28 +5,15 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
-#include <csignal>
 #include <iostream>
 
 #include "box/tool_args.h"
 #include "box/tool_run.h"
+#include "platform/interrupt.h"
 
 namespace {
 
 std::atomic<bool> stopRequested{false};
-
-extern "C" void onSignal(int) {
-    stopRequested.store(true);
-}
-
-void installSignals() {
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns and sees the flag
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 // A CLI11 check that a text parses with one of the tool's value parsers.
 template <typename Parse>
@@ -193,6 +180,6 @@ int main(int argc, char** argv) {
         options.sender.faults.doubleEtbBefore = *parsePartitionName(doubleEtb);
     }
 
-    installSignals();
+    const vx20::platform::StopOnInterrupt interrupts(stopRequested);
     return runTool(options, stopRequested);
 }

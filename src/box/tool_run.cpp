@@ -4,8 +4,8 @@
 #include <iostream>
 #include <memory>
 
-#include "box/tool_pty.h"
-#include "platform/posix/posix_serial_link.h"
+#include "platform/platform.h"
+#include "platform/pseudo_terminal.h"
 
 namespace vx20::box {
 
@@ -119,20 +119,23 @@ int runTool(ToolOptions options, const std::atomic<bool>& stop) {
         }
     }
 
-    PtyEndpoint pty;
-    std::unique_ptr<PosixSerialLink> link;
+    // The box side of a pseudo-terminal, or a real serial port. The tool keeps no handle on
+    // the port side of its own, so it sees the PC program come and go.
+    platform::PseudoTerminal pty;
+    std::unique_ptr<SerialLink> link;
     if (options.device.empty()) {
         std::string error;
-        if (!pty.create(options.linkPath, error)) {
+        if (!pty.open(platform::PseudoTerminal::PortHold::Released, error) ||
+            (!options.linkPath.empty() && !pty.addName(options.linkPath, error))) {
             say("vx20-box: " + error);
             return 1;
         }
-        say("vx20-box: the box is on " + pty.slavePath() +
+        say("vx20-box: the box is on " + pty.portName() +
             (options.linkPath.empty() ? "" : " (linked as " + options.linkPath + ")") +
             "; give it to vx20 --port");
-        link = PosixSerialLink::adoptDescriptor(pty.releaseMaster());
+        link = pty.takeBoxSide();
     } else {
-        link = std::make_unique<PosixSerialLink>();
+        link = platform::makeSerialLink();
         if (link->open(options.device, options.baud) != OpenStatus::Ok) {
             say("vx20-box: cannot open " + options.device + ": " + link->lastErrorText());
             return 1;
@@ -144,7 +147,7 @@ int runTool(ToolOptions options, const std::atomic<bool>& stop) {
     do {
         if (options.device.empty()) {
             say("vx20-box: waiting for the PC to open the port");
-            if (!pty.waitForPeer(link->descriptor(), true, stop)) {
+            if (!pty.waitForPeer(true, stop)) {
                 break;
             }
         }
@@ -163,7 +166,7 @@ int runTool(ToolOptions options, const std::atomic<bool>& stop) {
         status = completed ? 0 : 1;
         if (options.serve && options.device.empty()) {
             say("vx20-box: waiting for the PC to close the port");
-            pty.waitForPeer(link->descriptor(), false, stop);
+            pty.waitForPeer(false, stop);
         }
     } while (options.serve && !stop.load());
     link->close();

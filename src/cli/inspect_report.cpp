@@ -1,9 +1,8 @@
 // Prints what `vx20 inspect` found: one block per partition (or for the .urt stream) and a
 // verdict. Colours only on a terminal.
 
-#include <unistd.h>
-
 #include "cli/inspect.h"
+#include "platform/terminal.h"
 #include "transfer/upload.h"
 
 namespace vx20::cli {
@@ -108,7 +107,7 @@ void printReport(std::FILE* out, const Style& style, const StreamReport& report)
 }  // namespace
 
 int runInspectCommand(const std::string& path, Streams streams) {
-    const Style& style = isatty(fileno(streams.out)) != 0 ? terminalStyle : pipeStyle;
+    const Style& style = platform::isTerminal(streams.out) ? terminalStyle : pipeStyle;
     std::FILE* out = streams.out;
     bool sound = true;
     std::string soundNames;  // partitions that could still be sent with --only

@@ -1,10 +1,6 @@
 #include "cli/terminal_window.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace vx20::cli {
@@ -14,13 +10,7 @@ namespace {
 constexpr int barCells = 24;       // width of a drawn bar: the whole line stays within 80 columns
 constexpr int tenthsInWhole = 10;  // plain output prints a line at every tenth
 constexpr const char* urtBarName = "URT file";
-constexpr const char* lostMarker = "Packets lost: ";  // the lost-packet titles carry this
 constexpr std::size_t keptTextCapacity = 512;  // status, info and title texts are far shorter
-
-bool isErrorMessage(const char* caption, MessageIcon icon) {
-    return icon == MessageIcon::Error || std::strcmp(caption, "Error") == 0 ||
-           std::strcmp(caption, "Handle Error") == 0 || std::strcmp(caption, "Fatal Error") == 0;
-}
 
 // The message text with a written-out "\n" also turned into a line break.
 std::string messageLines(const char* text) {
@@ -60,20 +50,15 @@ TerminalWindow::TerminalWindow(std::FILE* out, std::FILE* err, bool interactive)
     status_.reserve(keptTextCapacity);
     info_.reserve(keptTextCapacity);
     title_.reserve(keptTextCapacity);
-    // The progress line goes through a non-blocking description of the same terminal of
-    // its own (the shell's stays as it is). Not a terminal: drawn through `out` as ever.
+    // The progress line goes through a non-blocking way to the same terminal of its own
+    // (the shell's stays as it is). Not a terminal: drawn through `out` as ever.
     if (interactive_) {
-        if (const char* terminal = ttyname(fileno(out_))) {
-            drawFd_ = ::open(terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        }
+        drawTerminal_.emplace(out_);
     }
 }
 
 TerminalWindow::~TerminalWindow() {
-    if (drawFd_ >= 0) {
-        ::close(drawFd_);
-        drawFd_ = -1;
-    }
+    drawTerminal_.reset();
     finishProgress();
     std::fflush(out_);
     std::fflush(err_);
@@ -155,12 +140,12 @@ void TerminalWindow::drawInPlace(Bar& bar) {
         drawn[size++] = ' ';
     }
     progressLineOpen_ = true;
-    if (drawFd_ >= 0) {
+    if (drawTerminal_ && drawTerminal_->isOpen()) {
         // Never waits: a terminal that takes nothing now (Ctrl-S, a stalled remote session)
         // misses this redraw, not the box's next request. A part taken is redrawn whole next.
         std::fflush(out_);
-        const ssize_t written = ::write(drawFd_, drawn.data(), size);
-        if (written != static_cast<ssize_t>(size)) {
+        const long written = drawTerminal_->writeNow(drawn.data(), size);
+        if (written != static_cast<long>(size)) {
             drawnWidth_ = std::max(drawnWidth_, width);
             return;
         }
@@ -226,13 +211,15 @@ void TerminalWindow::setTitle(const char* text) {
         return;
     }
     title_ = text;
-    const char* marker = std::strstr(text, lostMarker);
-    if (marker == nullptr) {
-        printLine(title_.c_str());
+    printLine(title_.c_str());
+}
+
+void TerminalWindow::setLostPacketsTitle(const char* text, std::uint16_t lost) {
+    if (title_ == text) {
         return;
     }
+    title_ = text;
     // The transfers set this title after every packet: only a new count is worth a line.
-    const long lost = std::strtol(marker + std::strlen(lostMarker), nullptr, 10);
     if (lost == lostShown_) {
         return;
     }
@@ -295,9 +282,10 @@ void TerminalWindow::showMessage(const char* text, const char* caption, MessageI
                                  MessageOwner owner) {
     finishProgress();
     std::fflush(out_);
-    const bool error = isErrorMessage(caption, icon);
+    // An error is introduced by its caption; any other message is its text alone.
+    const bool error = icon == MessageIcon::Error;
     std::string message;
-    if (error || (std::strcmp(caption, "Status") != 0 && caption[0] != '\0')) {
+    if (error) {
         message = std::string(caption) + ": ";
     }
     message += messageLines(text);
@@ -308,7 +296,6 @@ void TerminalWindow::showMessage(const char* text, const char* caption, MessageI
             message += "  " + reason + '\n';
         }
     }
-    errorsShown_ += error ? 1 : 0;
     std::FILE* stream = error ? err_ : out_;
     std::fputs(message.c_str(), stream);
     std::fflush(stream);

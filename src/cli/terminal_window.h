@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "platform/terminal.h"
 
 #include "transfer/transfer_window.h"
 
@@ -28,15 +31,13 @@ class TerminalWindow final : public TransferWindow {
     // Which send options count as ticked, in partition table order.
     void setTickedPartitions(const std::array<bool, partitionCount>& ticked) { ticked_ = ticked; }
 
-    // Error messages shown so far.
-    int errorsShown() const { return errorsShown_; }
-
     // Ends an open progress line, so that whatever is printed next starts on a line of its own.
     void finishProgress();
 
     void setStatusLine(const char* text) override;
     void setInfoLine(const char* text) override;
     void setTitle(const char* text) override;
+    void setLostPacketsTitle(const char* text, std::uint16_t lost) override;
     void repaint() override;
     void writePartitionLabels() override {}
     void showControl(int id, bool show) override;
@@ -81,9 +82,8 @@ class TerminalWindow final : public TransferWindow {
     std::string status_;
     std::string info_;
     std::string title_;
-    long lostShown_ = 0;
-    int errorsShown_ = 0;  // lost-packet count of the last title line printed
-    int drawFd_ = -1;      // the terminal, non-blocking, for the progress line; -1: none
+    long lostShown_ = 0;  // lost-packet count of the last title line printed
+    std::optional<platform::NonBlockingTerminal> drawTerminal_;  // for the progress line
 };
 
 }  // namespace vx20::cli

@@ -7,18 +7,17 @@
 #include <optional>
 #include <vector>
 
-#include <unistd.h>
-
-#include "cli/serial_backend.h"
-#include "cli/signal_cancel.h"
 #include "cli/terminal_window.h"
-#include "transfer/download.h"
 #include "image/image_set.h"
-#include "port/interruptible_link.h"
-#include "platform/posix/posix_files.h"
-#include "port/tracing_serial_link.h"
-#include "transfer/transfer_context.h"
 #include "image/upload_file.h"
+#include "platform/interrupt.h"
+#include "platform/platform.h"
+#include "platform/terminal.h"
+#include "port/interruptible_link.h"
+#include "port/tracing_serial_link.h"
+#include "transfer/download.h"
+#include "transfer/transfer_context.h"
+#include "transfer/transfer_outcome.h"
 #include "transfer/upload.h"
 
 namespace vx20::cli {
@@ -49,14 +48,39 @@ std::optional<std::string> unreadableUploadFile(const Invocation& invocation) {
     }
     // Opened as the upload opens them (for reading and writing), so that a read-only file
     // is turned away here too.
+    const std::unique_ptr<UploadFile> probe = platform::makeUploadFile();
     for (const std::string& file : files) {
-        UploadFile probe;
-        if (!probe.open(file.c_str())) {
+        if (!probe->open(file.c_str())) {
             return "Cannot open " + file + " for sending: " + std::strerror(errno) +
                    "\nNothing was sent; the box was not called.";
         }
     }
     return std::nullopt;
+}
+
+// What the transfer did not say itself: that it was cancelled, or that the box never
+// answered (the transfers end that wait without a message; a command that failed must
+// still say so). Every other ending has been shown by the transfer.
+void reportEnding(const TransferOutcome& outcome, const Settings& settings, TerminalWindow& window,
+                  Streams streams) {
+    switch (outcome.ending) {
+        case TransferEnding::Cancelled:
+            std::fprintf(streams.out, "Cancelled%s\n",
+                         platform::CancelOnInterrupt::receivedSignal() != 0 ? " by signal" : "");
+            std::fflush(streams.out);
+            break;
+        case TransferEnding::BoxSilent: {
+            const std::string text =
+                "Transfer not completed: no answer from the box on " + settings.Port;
+            window.showMessage(text.c_str(), "Error", MessageIcon::Error,
+                               MessageOwner::StatusDialog);
+            break;
+        }
+        case TransferEnding::Completed:
+        case TransferEnding::PacketsLost:
+        case TransferEnding::Failed:
+            break;
+    }
 }
 
 }  // namespace
@@ -81,7 +105,7 @@ Settings transferSettings(const std::string& workingDirectory, const Invocation&
         settings.BAUD_RATE = *invocation.baudRate;
     }
     // PacketLength re-read at every partition allocates nothing while the port is open.
-    settings.wholeFileReader = readWholeFile;
+    settings.wholeFileReader = platform::readWholeFile;
     if (invocation.packetLength) {
         settings.packetLengthOverride = *invocation.packetLength;
     } else {
@@ -113,7 +137,7 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
         used = tracing.get();
     }
 
-    const bool interactive = isatty(fileno(streams.out)) != 0;
+    const bool interactive = platform::isTerminal(streams.out);
     TerminalWindow window(streams.out, streams.err, interactive);
     window.setPortErrorReason([used] { return used->lastErrorText(); });
     window.setTickedPartitions(invocation.partitions);
@@ -125,36 +149,28 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
         }
     }
 
-    SignalCancel signals(state.cancelRequested);
-    SignalPump pump;
+    // Files of the platform's own: nothing is allocated while the port is open.
+    const std::unique_ptr<OutputFile> outputFile = platform::makeOutputFile();
+    const std::unique_ptr<UploadFile> uploadFile = platform::makeUploadFile();
+    platform::CancelOnInterrupt interrupts(state.cancelRequested);
+    // No window messages to pump: the signal handler has already set the flag, and the
+    // transfer tests it.
+    NullMessagePump pump;
     TransferContext context{*used, window, pump, priorities, settings, state};
-    // Files on plain descriptors: nothing is allocated while the port is open.
-    PosixOutputFile outputFile;
-    PosixUploadFile uploadFile;
-    const int result = invocation.command == Command::Download
-                           ? runDownload(context, invocation.file.c_str(), outputFile)
-                           : runUpload(context, invocation.file.c_str(), uploadFile);
+    const TransferOutcome outcome = invocation.command == Command::Download
+                                        ? runDownload(context, invocation.file.c_str(), *outputFile)
+                                        : runUpload(context, invocation.file.c_str(), *uploadFile);
     window.finishProgress();
-    if (result != 0 && state.cancelRequested.load() != 0) {
-        std::fprintf(streams.out, "Cancelled%s\n",
-                     SignalCancel::receivedSignal() != 0 ? " by signal" : "");
-        std::fflush(streams.out);
-    } else if (result != 0 && window.errorsShown() == 0) {
-        // The transfers end a wait for a silent box without a message; a command line
-        // that failed must still say so.
-        const std::string text =
-            "Transfer not completed: no answer from the box on " + settings.Port;
-        window.showMessage(text.c_str(), "Error", MessageIcon::Error, MessageOwner::StatusDialog);
-    }
-    return result == 0 ? exitOk : exitFailed;
+    reportEnding(outcome, settings, window, streams);
+    return outcome.completed() ? exitOk : exitFailed;
 }
 
 int runTransferCommand(const Invocation& invocation, Streams streams) {
     std::error_code error;
     const std::string workingDirectory = std::filesystem::current_path(error).string();
     Settings settings = transferSettings(workingDirectory, invocation);
-    std::unique_ptr<SerialLink> port = makeSerialLink();
-    std::unique_ptr<Priorities> priorities = makePriorities();
+    std::unique_ptr<SerialLink> port = platform::makeSerialLink();
+    std::unique_ptr<Priorities> priorities = platform::makePriorities();
     TransferState state;
     // Reads end early on a cancel request, so Ctrl-C is seen within a tenth of a second.
     InterruptibleLink interruptible(*port, state.cancelRequested);

@@ -6,10 +6,6 @@ namespace vx20 {
 
 namespace {
 constexpr std::size_t suffixLength = 3;  // "ur1" .. "ur5"
-
-void showError(TransferWindow& window, const char* text) {
-    window.showMessage(text, "Error", MessageIcon::Error, MessageOwner::StatusDialog);
-}
 }  // namespace
 
 bool isImageSetPath(const char* path) {
@@ -19,12 +15,6 @@ bool isImageSetPath(const char* path) {
         ++length;
     }
     return length >= shortestPath && length <= longestPath;
-}
-
-void showBadImageSetPath(TransferWindow& window) {
-    showError(window,
-              "Invalid file name: the path of an image set must be 3 to 259 characters "
-              "long.\n\nChoose another file name and try again");
 }
 
 bool partitionFileName(const char* path, Partition partition, PathBuffer& name) {
@@ -40,11 +30,11 @@ bool partitionFileName(const char* path, Partition partition, PathBuffer& name) 
 
 int writeImageSetIndex(TransferWindow& window, OutputFile& file, const char* path) {
     if (!isImageSetPath(path)) {
-        showBadImageSetPath(window);
+        showMessage(window, MessageId::BadImageSetPath);
         return 1;
     }
     if (!file.create(path)) {
-        showError(window, "Unable to create a file");
+        showMessage(window, MessageId::IndexFileNotCreated);
         return 1;
     }
     // One line: the partition file name and a line feed; 261 bytes at most.

@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "protocol/frame.h"
 #include "image/output_file.h"
+#include "protocol/frame.h"
 #include "protocol/partition.h"
 #include "transfer/transfer_window.h"
 
@@ -20,9 +20,6 @@ inline constexpr std::size_t longestPath = pathBufferSize - 1;  // 259, terminat
 // True when `path` is 3 to 259 characters long, so that its partition file names exist
 // and fit a path buffer.
 bool isImageSetPath(const char* path);
-
-// Tells the user that `path` cannot name an image set (caption "Error").
-void showBadImageSetPath(TransferWindow& window);
 
 // The partition file name of `partition`: the path's stem followed by the suffix, in
 // `name`. Returns false (and leaves `name` empty) when the path is not an image set path.

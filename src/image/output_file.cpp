@@ -35,20 +35,25 @@ void StdioOutputFile::close() {
     }
 }
 
-int writeChecked(TransferWindow& window, OutputFile& file, const std::uint8_t* data,
-                 std::size_t size) {
+MessageId writeProblem(OutputFile& file, const std::uint8_t* data, std::size_t size) {
     const WriteResult result = file.write(data, size);
     if (result.failed) {
-        window.showMessage("Failed to write to the file ", "Error", MessageIcon::Error,
-                           MessageOwner::StatusDialog);
-        return 1;
+        return MessageId::WriteFailed;
     }
     if (result.count != size) {
-        window.showMessage("Wrong number of bytes written", "Error", MessageIcon::Error,
-                           MessageOwner::StatusDialog);
-        return 1;
+        return MessageId::WrongByteCount;
     }
-    return 0;
+    return MessageId::None;
+}
+
+int writeChecked(TransferWindow& window, OutputFile& file, const std::uint8_t* data,
+                 std::size_t size) {
+    const MessageId problem = writeProblem(file, data, size);
+    if (problem == MessageId::None) {
+        return 0;
+    }
+    showMessage(window, problem);
+    return 1;
 }
 
 bool StdioOutputFile::remove(const char* path) {

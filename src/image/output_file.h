@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "transfer/messages.h"
 #include "transfer/transfer_window.h"
 
 namespace vx20 {
@@ -52,5 +53,9 @@ class StdioOutputFile final : public OutputFile {
 // Returns 0 when all were written, 1 after the message.
 int writeChecked(TransferWindow& window, OutputFile& file, const std::uint8_t* data,
                  std::size_t size);
+
+// Writes `size` bytes and names what went wrong, without showing it: WriteFailed,
+// WrongByteCount, or None when all were written.
+MessageId writeProblem(OutputFile& file, const std::uint8_t* data, std::size_t size);
 
 }  // namespace vx20

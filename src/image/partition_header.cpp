@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "protocol/frame.h"
+#include "transfer/messages.h"
 
 namespace vx20 {
 
@@ -13,10 +14,10 @@ constexpr std::size_t urtCountAt = 2;       // T: 4 bytes, most significant firs
 constexpr std::size_t urtBytesNeeded = 10;  // T, then the header's STX, byte 1 and length
 constexpr std::size_t messageBufferSize = pathBufferSize + 96;  // a message naming a path
 
-int refuse(TransferContext& context, const char* format, unsigned value, const char* path) {
+int refuse(TransferContext& context, MessageId id, unsigned value, const char* path) {
     char text[messageBufferSize];
-    std::snprintf(text, sizeof text, format, value, path);
-    context.window.showMessage(text, "Error", MessageIcon::Error, MessageOwner::StatusDialog);
+    std::snprintf(text, sizeof text, messageText(id).text, value, path);
+    showFailure(context, id, text);
     return 1;
 }
 }  // namespace
@@ -31,8 +32,7 @@ int readPartitionHeader(TransferContext& context, UploadFile& file, Partition pa
     std::int32_t count = 0;
     if (urt) {
         if (got < urtBytesNeeded) {
-            return refuse(context, "File too short (%u bytes) to hold a header packet:\n%s",
-                          static_cast<unsigned>(got), path);
+            return refuse(context, MessageId::FileTooShort, static_cast<unsigned>(got), path);
         }
         const std::uint32_t total = (std::uint32_t{start[urtCountAt]} << 24) |
                                     (std::uint32_t{start[urtCountAt + 1]} << 16) |
@@ -43,15 +43,13 @@ int readPartitionHeader(TransferContext& context, UploadFile& file, Partition pa
     } else {
         const auto fields = readHeaderFields(start.data(), got, partition);
         if (!fields) {
-            return refuse(context, "File too short (%u bytes) to hold a header packet:\n%s",
-                          static_cast<unsigned>(got), path);
+            return refuse(context, MessageId::FileTooShort, static_cast<unsigned>(got), path);
         }
         count = fields->announced;
     }
     const std::uint16_t length = frameLength(start.data() + base);
     if (length + frameOverhead > packetBufferSize) {
-        return refuse(context, "Header packet length %u is wrong; nothing was sent of:\n%s", length,
-                      path);
+        return refuse(context, MessageId::HeaderLengthWrong, length, path);
     }
     file.rewind();
     context.window.setBarRange(bar, 0, count);

@@ -2,34 +2,34 @@
 
 namespace vx20 {
 
-bool UploadFile::open(const char* path) {
+bool StdioUploadFile::open(const char* path) {
     close();
     file_ = std::fopen(path, "r+b");
     return file_ != nullptr;
 }
 
-void UploadFile::close() {
+void StdioUploadFile::close() {
     if (file_ != nullptr) {
         std::fclose(file_);
         file_ = nullptr;
     }
 }
 
-int UploadFile::readByte() {
+int StdioUploadFile::readByte() {
     return file_ == nullptr ? -1 : std::fgetc(file_);
 }
 
-std::size_t UploadFile::read(std::uint8_t* buffer, std::size_t size) {
+std::size_t StdioUploadFile::read(std::uint8_t* buffer, std::size_t size) {
     return file_ == nullptr ? 0 : std::fread(buffer, 1, size, file_);
 }
 
-void UploadFile::rewind() {
+void StdioUploadFile::rewind() {
     if (file_ != nullptr) {
         std::rewind(file_);
     }
 }
 
-bool UploadFile::stepBack(std::size_t bytes) {
+bool StdioUploadFile::stepBack(std::size_t bytes) {
     if (file_ == nullptr) {
         return false;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The file an upload sends: a partition file of an image set or a .urt file. A byte
-// stream with single-byte reads and a relative seek, through the C library's buffering.
-// Its operations are virtual so that a platform can put a file of its own in its place.
+// stream with single-byte reads and a relative seek. An interface, as OutputFile is: the
+// platform gives a file that allocates nothing, the C library's serves elsewhere.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,26 +11,40 @@ namespace vx20 {
 
 class UploadFile {
   public:
-    UploadFile() = default;
-    virtual ~UploadFile() { close(); }
-    UploadFile(const UploadFile&) = delete;
-    UploadFile& operator=(const UploadFile&) = delete;
+    virtual ~UploadFile() = default;
 
     // Opens `path` for reading and writing without text translation ("r+b"), so a
     // missing, read-only or locked file is refused. Closes any file open before.
-    virtual bool open(const char* path);
-    virtual void close();
-    virtual bool isOpen() const { return file_ != nullptr; }
+    virtual bool open(const char* path) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
 
     // The next byte, or -1 at the end of the file (or on a read error).
-    virtual int readByte();
+    virtual int readByte() = 0;
     // Up to `size` bytes from the current position; returns how many were read.
-    virtual std::size_t read(std::uint8_t* buffer, std::size_t size);
+    virtual std::size_t read(std::uint8_t* buffer, std::size_t size) = 0;
     // Back to the first byte.
-    virtual void rewind();
+    virtual void rewind() = 0;
     // Moves back `bytes` from the current position. A move that would reach before the
     // first byte leaves the position where it is and returns false.
-    virtual bool stepBack(std::size_t bytes);
+    virtual bool stepBack(std::size_t bytes) = 0;
+};
+
+// The file through the C library's buffering.
+class StdioUploadFile final : public UploadFile {
+  public:
+    StdioUploadFile() = default;
+    StdioUploadFile(const StdioUploadFile&) = delete;
+    StdioUploadFile& operator=(const StdioUploadFile&) = delete;
+    ~StdioUploadFile() override { close(); }
+
+    bool open(const char* path) override;
+    void close() override;
+    bool isOpen() const override { return file_ != nullptr; }
+    int readByte() override;
+    std::size_t read(std::uint8_t* buffer, std::size_t size) override;
+    void rewind() override;
+    bool stepBack(std::size_t bytes) override;
 
   private:
     std::FILE* file_ = nullptr;

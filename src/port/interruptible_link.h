@@ -1,15 +1,17 @@
 #pragma once
-// A SerialLink decorator that lets a cancel request end a long read early. The transfers
-// test `cancelRequested` only between reads, and a read may wait up to 15 seconds (or
-// without limit); this link cuts every read into short slices of the same total time and
-// returns, with what has arrived, once the flag is set. The transfer then sees the flag at
-// its next poll. What is read and written is unchanged.
+// A SerialLink decorator that lets a cancel request end a long read early, and lets a
+// front end run while a read waits. The transfers test `cancelRequested` only between
+// reads, and a read may wait up to 15 seconds (or without limit); this link cuts every
+// read into short slices of the same total time, calls the front end's pump between them,
+// and returns, with what has arrived, once the flag is set. The transfer then sees the
+// flag at its next poll. What is read and written, and when a read ends, are unchanged.
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "port/serial_link.h"
+#include "transfer/message_pump.h"
 
 namespace vx20 {
 
@@ -19,6 +21,12 @@ class InterruptibleLink final : public SerialLink {
     // Without a flag until watch() names one: reads then run their whole time-out.
     explicit InterruptibleLink(SerialLink& inner);
     void watch(const std::atomic<int>& cancelRequested) { cancelRequested_ = &cancelRequested; }
+
+    // While set, reads wait in slices of `sliceMs` and `pump` is called after every slice
+    // that ended with the read still waiting, so that a front end stays alive during a
+    // long read (the pump may set the cancel flag). Null (or sliceMs <= 0) stops it and
+    // brings back the plain slice.
+    void setIdlePump(MessagePump* pump, int sliceMs);
 
     OpenStatus open(const std::string& portName, int baudRate) override;
     void setTimeouts(int readTotalMs, int writeTotalMs) override;
@@ -36,6 +44,8 @@ class InterruptibleLink final : public SerialLink {
 
     SerialLink& inner_;
     const std::atomic<int>* cancelRequested_;
+    MessagePump* pump_ = nullptr;
+    int sliceMs_;          // longest single wait
     int readTotalMs_ = 0;  // the time-out the transfer asked for; 0 waits without limit
     int writeTotalMs_ = 0;
     int appliedSliceMs_ = -1;  // read time-out last handed to the inner link

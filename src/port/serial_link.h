@@ -15,11 +15,6 @@ struct ReadResult {
     bool failed = false;
 };
 
-// Shown by every transfer when a read of the port itself fails (device gone, hang-up):
-// such a read is never taken for a silent line.
-inline constexpr const char* cannotReadPortText =
-    "Error - Cannot read port\n\nRestart program and try again";
-
 // Why `open` failed, so that the caller can show the matching message.
 enum class OpenStatus {
     Ok,

@@ -20,8 +20,15 @@ struct ReceiveBuffers {
 };
 ReceiveBuffers buffers;
 
-void showError(TransferContext& context, const char* text) {
-    context.window.showMessage(text, "Error", MessageIcon::Error, MessageOwner::StatusDialog);
+// Writes `size` bytes; on a failed or short write shows why and returns false.
+bool writeOrFail(TransferContext& context, OutputFile& file, const std::uint8_t* data,
+                 std::size_t size) {
+    const MessageId problem = writeProblem(file, data, size);
+    if (problem != MessageId::None) {
+        showFailure(context, problem);
+        return false;
+    }
+    return true;
 }
 
 enum class HeaderOutcome { Received, Failed, PortFailed, Cancelled };
@@ -52,12 +59,12 @@ HeaderResult readHeader(TransferContext& context, Partition partition, PacketBuf
         return result;
     }
     if (read.failed) {
-        showError(context, cannotReadPortText);
+        showFailure(context, MessageId::CannotReadPort);
         result.outcome = HeaderOutcome::PortFailed;
         return result;
     }
     if (read.count == 0) {
-        showError(context, "Header packet NOT received!");
+        showFailure(context, MessageId::HeaderNotReceived);
         return result;
     }
     // Bytes before the first STX are line noise.
@@ -70,7 +77,7 @@ HeaderResult readHeader(TransferContext& context, Partition partition, PacketBuf
                             : readHeaderFields(reply.data() + startAt, available, partition);
     if (!fields || fields->length + endByteOffset >= available ||
         reply[startAt + fields->length + endByteOffset] != ETX) {
-        showError(context, "Header Packet Invalid");
+        showFailure(context, MessageId::HeaderInvalid);
         return result;
     }
     result.length = fields->length + frameOverhead;
@@ -83,9 +90,9 @@ HeaderResult readHeader(TransferContext& context, Partition partition, PacketBuf
 
 void showLostPacketTitle(TransferContext& context) {
     char title[64];
-    std::snprintf(title, sizeof title, "Receiving Status - Packets lost: %i",
+    std::snprintf(title, sizeof title, StatusText::receivingLostTitle,
                   static_cast<int>(context.state.lostPackets));
-    context.window.setTitle(title);
+    context.window.setLostPacketsTitle(title, context.state.lostPackets);
     context.window.repaint();
 }
 
@@ -105,14 +112,11 @@ bool packetLengthFits(std::uint32_t packetLength) {
     return packetLength <= maxPacketLength;
 }
 
-void showPacketLengthTooLarge(TransferWindow& window, std::uint32_t packetLength) {
+void showPacketLengthTooLarge(TransferContext& context, std::uint32_t packetLength) {
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "PacketLength %u in config.ini is too large: a data packet of PacketLength "
-                  "+ 21 bytes must fit the 3000-byte buffer, so the largest is %u.\n\n"
-                  "Correct PacketLength and try again",
+    std::snprintf(text, sizeof text, messageText(MessageId::PacketLengthTooLarge).text,
                   static_cast<unsigned>(packetLength), static_cast<unsigned>(maxPacketLength));
-    window.showMessage(text, "Error", MessageIcon::Error, MessageOwner::StatusDialog);
+    showFailure(context, MessageId::PacketLengthTooLarge, text);
 }
 
 int receiveHeaderPacket(TransferContext& context, Partition partition, PacketBuffer& frame,
@@ -126,13 +130,20 @@ int receiveHeaderPacket(TransferContext& context, Partition partition, PacketBuf
 }
 
 int receivePartition(TransferContext& context, Partition partition, OutputFile& file) {
+    PartitionRecord record;
+    return receivePartition(context, partition, file, record);
+}
+
+int receivePartition(TransferContext& context, Partition partition, OutputFile& file,
+                     PartitionRecord& record) {
+    record.ending = PartitionEnding::Failed;  // until it ends otherwise
     PacketBuffer& reply = buffers.receive;
     PacketBuffer& frame = buffers.frame;
     reply.fill(0);
     frame.fill(0);
     const HeaderResult header = readHeader(context, partition, frame);
     if (header.outcome == HeaderOutcome::Failed) {
-        showError(context, "Failed to read header packet");
+        showFailure(context, MessageId::HeaderReadFailed);
     }
     if (header.outcome != HeaderOutcome::Received) {
         return 1;
@@ -142,18 +153,24 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
     // Read once per partition: config.ini may have changed since the transfer began.
     const std::uint32_t packetLength = context.settings.packetLength();
     if (!packetLengthFits(packetLength)) {
-        showPacketLengthTooLarge(context.window, packetLength);
+        showPacketLengthTooLarge(context, packetLength);
         return 1;
     }
+    record.announced = header.announced;
     const std::size_t fullReply = packetLength + packetOverhead;
     context.link.setTimeouts(dataReadTimeoutMs, dataWriteTimeoutMs);
 
-    if (writeChecked(context.window, file, frame.data(), header.length) != 0) {
+    if (!writeOrFail(context, file, frame.data(), header.length)) {
         return 1;
     }
 
     const int barId = partitionInfo(partition).barId;
-    std::int32_t accepted = 0;
+    // The box may end a partition before all it announced: what it sent is all there is.
+    const auto endedByBox = [&] {
+        record.ending = PartitionEnding::CutShortByBox;
+        return 0;
+    };
+    std::int32_t& accepted = record.transferred;
     while (accepted < header.announced) {
         if (cancelled(context)) {
             return 1;
@@ -177,36 +194,36 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
             return 1;
         }
         if (read.failed) {
-            showError(context, cannotReadPortText);
+            showFailure(context, MessageId::CannotReadPort);
             return 1;
         }
         if (read.count == 0) {
-            return 0;  // the box has nothing more: the partition is complete
+            return endedByBox();  // the box has nothing more: the partition is complete
         }
         if (shortReply) {
-            return 0;  // a short reply that is not a frame ends the partition
+            return endedByBox();  // a short reply that is not a frame ends the partition
         }
         if (reply[0] != STX) {
             if (partition == Partition::ApplicationSoftware) {
                 // The box ends Application Software early: what it has is all there is.
                 context.window.setBarPosition(barId, header.announced);
-                return 0;
+                return endedByBox();
             }
-            showError(context, "Error - Partition is wrong size\n\nRestart Windows and try again");
+            showFailure(context, MessageId::PartitionWrongSize);
             return 1;
         }
         const std::size_t length = frameLength(reply.data());
         if (length >= packetBufferSize) {
-            showError(context, "Packet length wrong");
-            // The transfer goes on, but must not report this image as complete.
+            // Shown, but the transfer goes on; it must not report this image as complete.
+            showMessage(context.window, MessageId::PacketLengthWrong);
             context.state.partitionCutShort = true;
-            return 0;
+            return endedByBox();
         }
         good = frameAccepted(reply, length);
         if (good) {
             const std::size_t size = length + frameOverhead;
             std::memcpy(frame.data(), reply.data(), size);
-            if (writeChecked(context.window, file, frame.data(), size) != 0) {
+            if (!writeOrFail(context, file, frame.data(), size)) {
                 return 1;
             }
             context.window.stepBar(barId, 1);
@@ -216,6 +233,7 @@ int receivePartition(TransferContext& context, Partition partition, OutputFile& 
         frame.fill(0);
         showLostPacketTitle(context);
     }
+    record.ending = PartitionEnding::Complete;
     return 0;
 }
 

@@ -7,10 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "protocol/frame.h"
 #include "image/output_file.h"
+#include "protocol/frame.h"
 #include "protocol/partition.h"
 #include "transfer/transfer_context.h"
+#include "transfer/transfer_outcome.h"
 
 namespace vx20 {
 
@@ -19,8 +20,9 @@ using PacketBuffer = std::array<std::uint8_t, packetBufferSize>;
 // True when a data read of `packetLength` + 21 bytes fits the 3000-byte receive buffer.
 bool packetLengthFits(std::uint32_t packetLength);
 
-// Tells the user that `packetLength` is too large for the receive buffer (caption "Error").
-void showPacketLengthTooLarge(TransferWindow& window, std::uint32_t packetLength);
+// Tells the user that `packetLength` is too large for the receive buffer (caption "Error"),
+// a failure that ends the transfer.
+void showPacketLengthTooLarge(TransferContext& context, std::uint32_t packetLength);
 
 // Sends ENQ and reads the header packet. On success copies the header frame (from its STX
 // through its ETX) into `frame`, sets the partition's bar range to 0 .. N, stores N in
@@ -33,5 +35,10 @@ int receiveHeaderPacket(TransferContext& context, Partition partition, PacketBuf
 // caller has created and closes. Returns 0 when the partition ended as received, 1 on a
 // failure (already shown) or a cancel. Leaves the read and write time-outs at 1000 ms.
 int receivePartition(TransferContext& context, Partition partition, OutputFile& file);
+
+// The same, telling in `record` what the header announced, how many data packets were
+// accepted and how the partition ended.
+int receivePartition(TransferContext& context, Partition partition, OutputFile& file,
+                     PartitionRecord& record);
 
 }  // namespace vx20

@@ -11,6 +11,12 @@ namespace {
 constexpr std::uint8_t padByte = 0xFF;       // stands for every byte past the end of the file
 constexpr std::size_t urtPrefixSize = 6;     // bytes before a .urt file's header frame
 constexpr std::size_t titleBufferSize = 64;  // "Sending Status - Packets lost: 65535"
+
+// Data packets the box holds when packet `index` (1 for the first data packet) is the
+// last one sent and not rejected.
+std::int32_t sentAndKept(std::int64_t index) {
+    return index < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(index, INT32_MAX));
+}
 }  // namespace
 
 std::size_t PacketSender::readPacketFromFile(std::size_t length, std::size_t skip) {
@@ -38,8 +44,8 @@ std::size_t PacketSender::readPacketFromFile(std::size_t length, std::size_t ski
     return taken + got;
 }
 
-int PacketSender::fail(const char* message) {
-    context_.window.showMessage(message, "Error", MessageIcon::Error, MessageOwner::StatusDialog);
+int PacketSender::fail(MessageId message) {
+    showFailure(context_, message);
     return 1;
 }
 
@@ -52,7 +58,7 @@ PacketSender::Wait PacketSender::readControlByte(bool& gotByte) {
         return Wait::Stop;
     }
     if (result.failed) {
-        fail(cannotReadPortText);
+        fail(MessageId::CannotReadPort);
         return Wait::Stop;
     }
     gotByte = result.count > 0;
@@ -127,13 +133,22 @@ PacketSender::Wait PacketSender::waitForLastPacketVerdict(std::int64_t& index) {
 
 void PacketSender::showLostPacketsTitle() {
     char title[titleBufferSize];
-    std::snprintf(title, sizeof title, "Sending Status - Packets lost: %i",
+    std::snprintf(title, sizeof title, StatusText::sendingLostTitle,
                   static_cast<int>(context_.state.lostPackets));
-    context_.window.setTitle(title);
+    context_.window.setLostPacketsTitle(title, context_.state.lostPackets);
     context_.window.repaint();
 }
 
 int PacketSender::sendPartition(std::int32_t count, std::uint16_t headerLength, int bar) {
+    PartitionRecord record;
+    return sendPartition(count, headerLength, bar, record);
+}
+
+int PacketSender::sendPartition(std::int32_t count, std::uint16_t headerLength, int bar,
+                                PartitionRecord& record) {
+    record.announced = count;
+    record.transferred = 0;
+    record.ending = PartitionEnding::Failed;  // until it ends otherwise
     context_.link.setTimeouts(UploadTimeouts::sending.readMs, UploadTimeouts::sending.writeMs);
     heldByte_ = 0;
     stepBackBytes_ = fullPacketSize;
@@ -149,7 +164,7 @@ int PacketSender::sendPartition(std::int32_t count, std::uint16_t headerLength, 
             }
             readPacketFromFile(headerLength, context_.state.urtMode != 0 ? urtPrefixSize : 0);
             if (context_.link.writeBlock(frame_.data(), headerSize) == 0) {
-                return fail("Header packet NOT sent!");
+                return fail(MessageId::HeaderNotSent);
             }
         } else {
             switch (waitForDataRequest(index)) {
@@ -157,6 +172,8 @@ int PacketSender::sendPartition(std::int32_t count, std::uint16_t headerLength, 
                     return 1;
                 case Wait::Silent:
                     context_.window.setBarPosition(bar, count);
+                    record.transferred = sentAndKept(index - 1);
+                    record.ending = PartitionEnding::CutShortByBox;
                     return 0;
                 case Wait::Send:
                     break;
@@ -164,8 +181,9 @@ int PacketSender::sendPartition(std::int32_t count, std::uint16_t headerLength, 
             const std::size_t taken = readPacketFromFile(fullPacketLengthField, 0);
             stepBackBytes_ = taken > 0 ? taken : fullPacketSize;
             if (context_.link.writeBlock(frame_.data(), fullPacketSize) == 0) {
-                return fail("Packet NOT sent!");
+                return fail(MessageId::PacketNotSent);
             }
+            record.transferred = sentAndKept(index);
             context_.window.stepBar(bar, 1);
         }
         showLostPacketsTitle();
@@ -176,12 +194,15 @@ int PacketSender::sendPartition(std::int32_t count, std::uint16_t headerLength, 
                 case Wait::Stop:
                     return 1;
                 case Wait::Send:  // rejected: the loop sends it again at the next ENQ
+                    record.transferred = sentAndKept(index);
                     break;
                 case Wait::Silent:
+                    record.ending = PartitionEnding::Complete;
                     return 0;
             }
         }
     }
+    record.ending = PartitionEnding::Complete;
     return 0;
 }
 

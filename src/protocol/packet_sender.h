@@ -9,6 +9,7 @@
 #include "image/upload_file.h"
 #include "protocol/frame.h"
 #include "transfer/transfer_context.h"
+#include "transfer/transfer_outcome.h"
 
 namespace vx20 {
 
@@ -21,6 +22,11 @@ class PacketSender {
     // box fell silent) and 1 when it stopped: cancel, a failed write or a failed read,
     // the message already shown. Leaves the read and write time-outs at 1000 ms.
     int sendPartition(std::int32_t count, std::uint16_t headerLength, int bar);
+
+    // The same, telling in `record` how many data packets were announced and sent (and not
+    // rejected) and how the partition ended.
+    int sendPartition(std::int32_t count, std::uint16_t headerLength, int bar,
+                      PartitionRecord& record);
 
     // Fills the frame buffer with one frame of `length` + 9 bytes from the file: drops
     // `skip` bytes, then everything before the next STX; bytes past the end of the file
@@ -41,7 +47,7 @@ class PacketSender {
     // the read failed, its message shown.
     Wait readControlByte(bool& gotByte);
     void showLostPacketsTitle();
-    int fail(const char* message);
+    int fail(MessageId message);
 
     TransferContext& context_;
     UploadFile& file_;

@@ -4,9 +4,10 @@
 
 #include "image/image_set.h"
 #include "protocol/frame.h"
-#include "transfer/open_link.h"
 #include "protocol/packet_receiver.h"
 #include "protocol/partition.h"
+#include "transfer/open_link.h"
+#include "transfer/transfer_ending.h"
 
 namespace vx20 {
 
@@ -30,14 +31,8 @@ constexpr Timeouts firstPartitionWait{1000, 0};
 // Set again before Application Software: its wait, header and data packets.
 constexpr Timeouts applicationSoftwareWait{1000, 1000};
 
-constexpr const char* waitTitle = "Receiving Status - Wait To Return To Main Screen";
-
 void setTimeouts(TransferContext& context, Timeouts timeouts) {
     context.link.setTimeouts(timeouts.readMs, timeouts.writeMs);
-}
-
-void showError(TransferContext& context, const char* text) {
-    context.window.showMessage(text, "Error", MessageIcon::Error, MessageOwner::StatusDialog);
 }
 
 // Every ending after the port opened closes it.
@@ -76,27 +71,28 @@ WaitOutcome waitForEtb(TransferContext& context, bool endOnSilence) {
 }
 
 // Ends the download after a wait that did not bring ETB; a silent line ends it quietly.
-int endWait(TransferContext& context, WaitOutcome outcome) {
+void endWait(TransferContext& context, WaitOutcome outcome) {
     if (outcome == WaitOutcome::PortFailed) {
-        showError(context, cannotReadPortText);
+        showFailure(context, MessageId::CannotReadPort);
     }
-    return endDownload(context, 1);
+    endDownload(context, 1);
 }
 
 // The box announces itself with ETB bytes. Stage 1 ends on ETB or silence; the ETB that
-// stage 2 reads is the one answered.
-int awaitAnnouncement(TransferContext& context) {
+// stage 2 reads is the one answered. Anything but GotEtb has ended the download.
+WaitOutcome awaitAnnouncement(TransferContext& context) {
     setTimeouts(context, firstAnnouncementWait);
     const WaitOutcome first = waitForEtb(context, true);
     if (first == WaitOutcome::Cancelled || first == WaitOutcome::PortFailed) {
-        return endWait(context, first);
+        endWait(context, first);
+        return first;
     }
     setTimeouts(context, secondAnnouncementWait);
     const WaitOutcome second = waitForEtb(context, true);
     if (second != WaitOutcome::GotEtb) {
-        return endWait(context, second);
+        endWait(context, second);
     }
-    return 0;
+    return second;
 }
 
 void prepareBars(TransferContext& context) {
@@ -113,20 +109,22 @@ void prepareBars(TransferContext& context) {
 // receives the partition into it. The file is closed on return; a failed Application
 // Software file is deleted.
 int downloadPartition(TransferContext& context, const char* path, Partition partition,
-                      OutputFile& file) {
+                      OutputFile& file, PartitionRecord& record) {
+    record.ending = PartitionEnding::Failed;  // until the receiver says otherwise
     const WaitOutcome wait = waitForEtb(context, false);
     if (wait != WaitOutcome::GotEtb) {
-        return endWait(context, wait);
+        endWait(context, wait);
+        return 1;
     }
     context.link.writeByte(ACK);
     PathBuffer name;
     partitionFileName(path, partition, name);
     if (!file.create(name.data())) {
-        showError(context, "Failed to create file");
+        showFailure(context, MessageId::PartitionFileNotCreated);
         return endDownload(context, 1);
     }
     context.priorities.setThreadTimeCritical();
-    const int received = receivePartition(context, partition, file);
+    const int received = receivePartition(context, partition, file, record);
     context.priorities.setThreadNormal();
     file.close();
     if (received != 0) {
@@ -143,60 +141,53 @@ int finish(TransferContext& context) {
     // packetsLost, not the 16-bit count: 65,536 rejections must not pass for none.
     if (state.packetsLost) {
         char text[100];
-        std::snprintf(text, sizeof text,
-                      "Sending Status - Packets lost: %i\nPlease reboot computer and start again",
+        std::snprintf(text, sizeof text, messageText(MessageId::PacketsLost).text,
                       static_cast<int>(state.lostPackets));
-        showError(context, text);
+        showFailure(context, MessageId::PacketsLost, text);
         return endDownload(context, 1);
     }
     if (state.partitionCutShort) {
-        showError(context,
-                  "Transfer incomplete - a partition ended early after a packet with a wrong "
-                  "length\n\nThe image set is not complete: switch the box off and download "
-                  "again");
+        showFailure(context, MessageId::TransferIncomplete);
         return endDownload(context, 1);
     }
-    context.window.setStatusLine("Status: Transfer Complete");
+    context.window.setStatusLine(StatusText::transferComplete);
     context.link.close();
-    context.window.showMessage("Transfer Complete", "Status", MessageIcon::None,
-                               MessageOwner::StatusDialog);
+    showMessage(context.window, MessageId::DownloadComplete);
     return 0;
 }
 
-}  // namespace
-
-int runDownload(TransferContext& context, const char* path) {
-    StdioOutputFile file;
-    return runDownload(context, path, file);
-}
-
-int runDownload(TransferContext& context, const char* path, OutputFile& file) {
-    TransferState& state = context.state;
-    state.lostPackets = 0;
-    state.packetsLost = false;
-    state.partitionCutShort = false;
+// Every step up to the final message; 0 when the download completed, 1 when it stopped.
+int download(TransferContext& context, const char* path, OutputFile& file,
+             TransferOutcome& outcome) {
     context.priorities.raiseProcessToRealtime();
-    context.window.setTitle(waitTitle);
+    context.window.setTitle(StatusText::receivingTitle);
 
     // Refused before the port is opened and before any file is written.
     if (!isImageSetPath(path)) {
-        showBadImageSetPath(context.window);
+        showFailure(context, MessageId::BadImageSetPath);
         return 1;
     }
     const std::uint32_t packetLength = context.settings.packetLength();
     if (!packetLengthFits(packetLength)) {
-        showPacketLengthTooLarge(context.window, packetLength);
+        showPacketLengthTooLarge(context, packetLength);
         return 1;
     }
 
     if (openLink(context) != 0) {
         return 1;
     }
-    context.window.setStatusLine("Status: Turn On Box Holding Channel Up");
+    context.window.setStatusLine(StatusText::turnOnBoxForDownload);
     // A failure has been shown; the download goes on without the index file.
     writeImageSetIndex(context.window, file, path);
 
-    if (awaitAnnouncement(context) != 0) {
+    for (PartitionRecord& record : outcome.partitions) {
+        record.selected = true;
+    }
+    const WaitOutcome announcement = awaitAnnouncement(context);
+    if (announcement != WaitOutcome::GotEtb) {
+        if (announcement == WaitOutcome::Silent) {
+            outcome.ending = TransferEnding::BoxSilent;
+        }
         return 1;
     }
     context.link.writeByte(ACK);
@@ -212,11 +203,26 @@ int runDownload(TransferContext& context, const char* path, OutputFile& file) {
             // The status line names a partition before its wait begins.
             context.window.setStatusLine(info.receivingStatus);
         }
-        if (downloadPartition(context, path, info.partition, file) != 0) {
+        if (downloadPartition(context, path, info.partition, file,
+                              outcome.partition(info.partition)) != 0) {
             return 1;
         }
     }
     return finish(context);
+}
+
+}  // namespace
+
+TransferOutcome runDownload(TransferContext& context, const char* path) {
+    StdioOutputFile file;
+    return runDownload(context, path, file);
+}
+
+TransferOutcome runDownload(TransferContext& context, const char* path, OutputFile& file) {
+    beginTransfer(context.state);
+    TransferOutcome outcome;
+    const int result = download(context, path, file, outcome);
+    return endTransfer(context.state, result == 0, outcome);
 }
 
 }  // namespace vx20

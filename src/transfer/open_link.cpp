@@ -1,25 +1,25 @@
 #include "transfer/open_link.h"
 
+#include "transfer/messages.h"
+
 namespace vx20 {
 
 int openLink(TransferContext& context) {
-    const char* text = nullptr;
-    const char* caption = "Error";
+    MessageId failure = MessageId::None;
     switch (context.link.open(context.settings.Port, context.settings.BAUD_RATE)) {
         case OpenStatus::Ok:
             return 0;
         case OpenStatus::CannotOpen:
-            text = "Failed to create a handle to COM port";
-            caption = "Handle Error";
+            failure = MessageId::PortCannotOpen;
             break;
         case OpenStatus::CannotGetState:
-            text = "Error while receiving COM port state";
+            failure = MessageId::PortCannotGetState;
             break;
         case OpenStatus::CannotSetState:
-            text = "Error while setting COM port state";
+            failure = MessageId::PortCannotSetState;
             break;
     }
-    context.window.showMessage(text, caption, MessageIcon::Error, MessageOwner::MainWindow);
+    showFailure(context, failure);
     return 1;
 }
 

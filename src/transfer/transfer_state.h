@@ -8,6 +8,8 @@
 
 namespace vx20 {
 
+enum class MessageId : std::uint8_t;  // transfer/messages.h
+
 struct TransferState {
     // Set by Cancel (or a signal on the command line), polled by every transfer loop.
     std::atomic<int> cancelRequested{0};
@@ -19,6 +21,9 @@ struct TransferState {
     // line protocol treats as finished ("Packet length wrong"): the transfer must not
     // then report "Transfer Complete".
     bool partitionCutShort = false;
+    // The last failure the current transfer showed (MessageId::None: none yet); the
+    // message that ended it when it stopped on a failure.
+    MessageId failureShown{};
     // 1 for a .urt upload.
     int urtMode = 0;
     // The file named on the command line of the desktop program, or empty. Suppresses

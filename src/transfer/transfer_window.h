@@ -23,12 +23,15 @@ enum class MessageIcon { None, Error, Warning };
 enum class MessageOwner { StatusDialog, MainWindow, None };
 
 class TransferWindow {
-public:
+  public:
     virtual ~TransferWindow() = default;
 
     virtual void setStatusLine(const char* text) = 0;  // control 1003, repainted at once
     virtual void setInfoLine(const char* text) = 0;    // control 1006
     virtual void setTitle(const char* text) = 0;
+    // The title set after every packet, naming the `lost` count it shows. A window that
+    // wants the count itself reads it here instead of from the text.
+    virtual void setLostPacketsTitle(const char* text, std::uint16_t /*lost*/) { setTitle(text); }
     virtual void repaint() = 0;
     virtual void writePartitionLabels() = 0;  // 1011, 1012, 1016, 1013, 1014, then repaint
     virtual void showControl(int id, bool show) = 0;

@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "image/image_set.h"
+#include "image/partition_header.h"
+#include "image/upload_file.h"
 #include "protocol/frame.h"
-#include "transfer/open_link.h"
 #include "protocol/packet_sender.h"
 #include "protocol/partition.h"
-#include "image/upload_file.h"
 #include "protocol/upload_timeouts.h"
-#include "image/partition_header.h"
+#include "transfer/open_link.h"
+#include "transfer/transfer_ending.h"
 
 namespace vx20 {
 
@@ -28,11 +29,11 @@ class Upload {
           urt_(context.state.urtMode != 0),
           file_(file) {}
 
-    int run();
+    TransferOutcome run();
 
   private:
     bool cancelled() const { return context_.state.cancelRequested.load() != 0; }
-    int showError(const char* text);
+    int showError(MessageId message);
     int endWith(int result);  // closes the file and the port
     bool pathFits();
     enum class EtbReply { Ack, Other, Silent, Ended };
@@ -40,21 +41,23 @@ class Upload {
     int callBox();
     int handshake();
     void prepareBars();
-    int sendFile(const char* fileName, Partition partition, int bar);
+    int sendFile(const char* fileName, Partition partition, int bar, PartitionRecord& record);
     int sendImageSet();
     int writeFinalEnq();
     int finish();
+    int upload();  // every step; 0 when the upload completed, 1 when it stopped
 
     TransferContext& context_;
     const char* path_;
     bool urt_;
     UploadFile& file_;
+    TransferOutcome outcome_;
     bool partitionSent_ = false;
     int emptyReads_ = 0;  // reads without a byte while calling the box; never reset
 };
 
-int Upload::showError(const char* text) {
-    context_.window.showMessage(text, "Error", MessageIcon::Error, MessageOwner::StatusDialog);
+int Upload::showError(MessageId message) {
+    showFailure(context_, message);
     return 1;
 }
 
@@ -69,11 +72,11 @@ int Upload::endWith(int result) {
 bool Upload::pathFits() {
     const std::size_t length = std::strlen(path_);
     if (length >= pathBufferSize) {
-        showError("The file path is too long (259 characters at most); nothing was sent.");
+        showError(MessageId::PathTooLong);
         return false;
     }
     if (!urt_ && !isImageSetPath(path_)) {
-        showError("The file path is too short to name the partition files; nothing was sent.");
+        showError(MessageId::PathTooShort);
         return false;
     }
     return true;
@@ -95,7 +98,7 @@ Upload::EtbReply Upload::etbPass() {
         return EtbReply::Ended;
     }
     if (result.failed) {
-        showError(cannotReadPortText);
+        showError(MessageId::CannotReadPort);
         endWith(1);
         return EtbReply::Ended;
     }
@@ -115,6 +118,7 @@ int Upload::callBox() {
                 return 0;
             case EtbReply::Silent:
                 if (emptyReads_ == 1) {
+                    outcome_.ending = TransferEnding::BoxSilent;
                     return endWith(1);
                 }
                 emptyReads_ = 1;
@@ -144,7 +148,7 @@ void Upload::prepareBars() {
     TransferWindow& window = context_.window;
     if (urt_) {
         window.setBarColour(ControlId::UrtBar, urtBarColour);
-        window.setInfoLine("Uploading progress");
+        window.setInfoLine(StatusText::urtProgress);
         window.showControl(ControlId::UrtBar, true);
         return;
     }
@@ -161,9 +165,10 @@ void Upload::prepareBars() {
 }
 
 // Opens one file, reads its header and lets the packet sender send it.
-int Upload::sendFile(const char* fileName, Partition partition, int bar) {
+int Upload::sendFile(const char* fileName, Partition partition, int bar, PartitionRecord& record) {
+    record.ending = PartitionEnding::Failed;  // until the sender says otherwise
     if (!file_.open(fileName)) {
-        showError("Could not open file");
+        showError(MessageId::FileNotOpened);
         return endWith(1);
     }
     PartitionHeader header{};
@@ -171,7 +176,7 @@ int Upload::sendFile(const char* fileName, Partition partition, int bar) {
         return endWith(1);
     }
     PacketSender sender(context_, file_);
-    if (sender.sendPartition(header.count, header.length, bar) != 0) {
+    if (sender.sendPartition(header.count, header.length, bar, record) != 0) {
         return endWith(1);
     }
     file_.close();
@@ -193,7 +198,8 @@ int Upload::sendImageSet() {
         }
         partitionSent_ = true;
         partitionFileName(path_, info.partition, name);
-        if (sendFile(name.data(), info.partition, info.barId) != 0) {
+        if (sendFile(name.data(), info.partition, info.barId, outcome_.partition(info.partition)) !=
+            0) {
             return 1;
         }
     }
@@ -219,7 +225,7 @@ int Upload::writeFinalEnq() {
             return endWith(1);
         }
         if (result.failed) {
-            showError(cannotReadPortText);
+            showError(MessageId::CannotReadPort);
             return endWith(1);
         }
     }
@@ -229,42 +235,48 @@ int Upload::finish() {
     if (writeFinalEnq() != 0) {
         return 1;
     }
-    context_.window.setStatusLine("Status: Transfer Complete");
+    context_.window.setStatusLine(StatusText::transferComplete);
     // The flag, not the 16-bit count: a count that wrapped to 0 is still a failure.
     if (!urt_ && context_.state.packetsLost) {
         char text[lostMessageBufferSize];
-        std::snprintf(text, sizeof text,
-                      "Sending Status - Packets lost: %i\nPlease reboot computer and start again",
+        std::snprintf(text, sizeof text, messageText(MessageId::PacketsLost).text,
                       static_cast<int>(context_.state.lostPackets));
-        showError(text);
+        showFailure(context_, MessageId::PacketsLost, text);
         return endWith(1);
     }
     context_.link.close();
     if (context_.state.commandLineFile.empty()) {
         const bool boot = urt_ || context_.window.isOptionTicked(
                                       partitionInfo(Partition::ApplicationSoftware).optionId);
-        context_.window.showMessage(
-            boot ? "Transfer Complete - Do not switch off box until 'BOOT' is displayed"
-                 : "Transfer Complete - Please switch box power OFF and then ON",
-            "Status", MessageIcon::None, MessageOwner::StatusDialog);
+        showMessage(context_.window,
+                    boot ? MessageId::UploadCompleteBoot : MessageId::UploadCompletePowerCycle);
     }
     return 0;
 }
 
-int Upload::run() {
-    context_.state.lostPackets = 0;
-    context_.state.packetsLost = false;
+TransferOutcome Upload::run() {
+    beginTransfer(context_.state);
+    const int result = upload();
+    return endTransfer(context_.state, result == 0, outcome_);
+}
+
+int Upload::upload() {
     if (!pathFits()) {
         return 1;
     }
     if (!urt_) {
-        context_.window.setTitle("Sending Status - Wait To Return To Main Screen");
+        // The send options are hidden while the upload runs, so the ticks stay as read here.
+        for (const auto& info : partitionTable) {
+            outcome_.partition(info.partition).selected =
+                context_.window.isOptionTicked(info.optionId);
+        }
+        context_.window.setTitle(StatusText::sendingTitle);
         collapseSendOptions(context_.window);
     }
     if (openLink(context_) != 0) {
         return 1;
     }
-    context_.window.setStatusLine("Status: Turn On Box Holding Channel Down");
+    context_.window.setStatusLine(StatusText::turnOnBoxForUpload);
     context_.link.setTimeouts(UploadTimeouts::callingBox.readMs,
                               UploadTimeouts::callingBox.writeMs);
     if (callBox() != 0) {
@@ -273,9 +285,10 @@ int Upload::run() {
     context_.link.setTimeouts(afterAckReadMs(context_.settings.SPEED), 0);
     prepareBars();
     if (urt_) {
-        context_.window.setStatusLine("Status: Sending URT file");
+        context_.window.setStatusLine(StatusText::sendingUrt);
         // The partition only matters for an image set's count byte; a .urt file has T.
-        if (sendFile(path_, Partition::FlashDatabase, ControlId::UrtBar) != 0) {
+        outcome_.urtFile.selected = true;
+        if (sendFile(path_, Partition::FlashDatabase, ControlId::UrtBar, outcome_.urtFile) != 0) {
             return 1;
         }
     } else if (sendImageSet() != 0) {
@@ -286,12 +299,12 @@ int Upload::run() {
 
 }  // namespace
 
-int runUpload(TransferContext& context, const char* path) {
-    UploadFile file;
+TransferOutcome runUpload(TransferContext& context, const char* path) {
+    StdioUploadFile file;
     return runUpload(context, path, file);
 }
 
-int runUpload(TransferContext& context, const char* path, UploadFile& file) {
+TransferOutcome runUpload(TransferContext& context, const char* path, UploadFile& file) {
     Upload upload(context, path, file);
     return upload.run();
 }

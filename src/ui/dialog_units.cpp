@@ -5,7 +5,6 @@
 namespace vx20::ui {
 namespace {
 
-constexpr int dialogFontPoints = 8;        // the dialogs' font size
 constexpr int horizontalUnitsPerChar = 4;  // dialog units across one average character
 constexpr int verticalUnitsPerChar = 8;    // dialog units down one character height
 // The letters whose mean width counts as the average character width.
@@ -18,12 +17,6 @@ int scaleRounded(int a, int b, int c) {
 }
 
 }  // namespace
-
-QFont dialogFont() {
-    QFont font(QStringLiteral("MS Sans Serif"), dialogFontPoints);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}
 
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics metrics(font);

@@ -7,10 +7,6 @@
 
 namespace vx20::ui {
 
-// The font every dialog uses: 8-point "MS Sans Serif", or the system's sans serif face
-// of that size where it is missing.
-QFont dialogFont();
-
 class DialogUnits {
   public:
     explicit DialogUnits(const QFont& font);

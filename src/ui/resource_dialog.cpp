@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "ui/dialog_font.h"
 #include "ui/dialog_units.h"
 #include "ui/icons.h"
 #include "ui/progress_style.h"

@@ -6,9 +6,9 @@
 
 namespace vx20::ui {
 
-// Under `deviceRoot` (normally "/dev"): the stable names in serial/by-id first, then the
-// ttyUSB* and ttyACM* devices that no such name points at, each group in name order
+// Under `deviceRoot` (empty: the system's own place, /dev): the stable names (serial/by-id)
+// first, then the USB adapters that no such name points at, each group in name order
 // (ttyUSB2 before ttyUSB10). Full paths, e.g. "/dev/serial/by-id/usb-FTDI_...-port0".
-std::vector<std::string> findSerialDevices(const std::string& deviceRoot = "/dev");
+std::vector<std::string> findSerialDevices(const std::string& deviceRoot = {});
 
 }  // namespace vx20::ui

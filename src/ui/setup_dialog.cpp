@@ -1,10 +1,16 @@
 #include "ui/setup_dialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <filesystem>
+#include <system_error>
 
+#include "protocol/frame.h"
 #include "ui/dialog_tables.h"
 #include "ui/serial_devices.h"
 
@@ -12,28 +18,61 @@ namespace vx20::ui {
 namespace {
 
 constexpr int comPortCount = 12;               // COM1 .. COM12
-constexpr std::size_t packetLengthLength = 4;  // a 12-bit length has at most 4 digits
+constexpr std::size_t packetLengthLength = 4;  // "2979": the longest length has 4 digits
 constexpr std::size_t portNameLength = 5;      // "COM12"; device paths are kept whole
+constexpr qsizetype comPrefixLength = 3;       // "COM": the port number follows it
 constexpr const char* packetLengthMissing = "Err";
+constexpr int pathRole = Qt::UserRole;  // a device entry's path, the value written
 
-// The list entry that names `port`: "COM" and 1..12 in any letter case, or a device
-// path exactly; -1 when none does.
-int entryForPort(const std::string& port, const QComboBox& list) {
-    const QString name = QFile::decodeName(port.c_str());
-    if (name.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive)) {
-        bool isNumber = false;
-        const int number = name.mid(3).toInt(&isNumber);
-        if (isNumber && number >= 1 && number <= comPortCount) {
-            return number - 1;
-        }
-        return -1;
+// The serial devices of this machine, full paths.
+std::vector<std::string> devicesOfThisMachine() {
+    return findSerialDevices();
+}
+
+// How a device is listed: a stable name in serial/by-id as that name with the device it
+// points to, "usb-FTDI_...-port0 (ttyUSB0)"; any other device as its path.
+QString deviceLabel(const std::string& device) {
+    namespace fs = std::filesystem;
+    const fs::path path(device);
+    const fs::path folder = path.parent_path();
+    if (folder.filename() != "by-id" || folder.parent_path().filename() != "serial") {
+        return QFile::decodeName(device.c_str());
     }
-    return port.find('/') == std::string::npos ? -1 : list.findText(name, Qt::MatchExactly);
+    const QString name = QFile::decodeName(path.filename().c_str());
+    std::error_code error;
+    const fs::path target = fs::canonical(path, error);
+    if (error) {
+        return name;
+    }
+    return QStringLiteral("%1 (%2)").arg(name, QFile::decodeName(target.filename().c_str()));
+}
+
+// The list entry that a stored port name selects: a device path by its entry's path; any
+// other name by the decimal digits after its first three characters, n picking "COMn"
+// ("COM3x" and "com3" pick COM3). -1 when none does.
+int entryForStoredPort(const std::string& port, const QComboBox& list) {
+    const QString name = QFile::decodeName(port.c_str());
+    if (port.find('/') != std::string::npos) {
+        return list.findData(name, pathRole, Qt::MatchExactly);
+    }
+    qsizetype end = comPrefixLength;
+    while (end < name.size() && name.at(end).isDigit() && name.at(end).unicode() < 128) {
+        ++end;
+    }
+    bool isNumber = false;
+    const int number = name.mid(comPrefixLength, end - comPrefixLength).toInt(&isNumber);
+    return isNumber && number >= 1 && number <= comPortCount ? number - 1 : -1;
+}
+
+// The value a list entry writes: a device's path, else its text.
+QString valueOf(const QComboBox& list, int entry) {
+    const QVariant path = list.itemData(entry, pathRole);
+    return path.isValid() ? path.toString() : list.itemText(entry);
 }
 
 }  // namespace
 
-SetupDialog::SetupDialog(Settings& settings) : SetupDialog(settings, findSerialDevices()) {}
+SetupDialog::SetupDialog(Settings& settings) : SetupDialog(settings, devicesOfThisMachine()) {}
 
 SetupDialog::SetupDialog(Settings& settings, const std::vector<std::string>& devices)
     : ResourceDialog(setupDialogTable), settings_(settings) {
@@ -42,8 +81,13 @@ SetupDialog::SetupDialog(Settings& settings, const std::vector<std::string>& dev
         ports->addItem(QStringLiteral("COM%1").arg(number));
     }
     for (const std::string& device : devices) {
-        ports->addItem(QFile::decodeName(device.c_str()));
+        const QString path = QFile::decodeName(device.c_str());
+        ports->addItem(deviceLabel(device), path);
+        ports->setItemData(ports->count() - 1, path, Qt::ToolTipRole);
     }
+    // The dropped list is as wide as its longest entry, however narrow the field.
+    ports->view()->setMinimumWidth(ports->view()->sizeHintForColumn(0) +
+                                   ports->view()->verticalScrollBar()->sizeHint().width());
 
     const std::string packetLength =
         settings_.readText("PacketLength", packetLengthMissing, packetLengthLength);
@@ -54,10 +98,13 @@ SetupDialog::SetupDialog(Settings& settings, const std::vector<std::string>& dev
     }
     settings_.Port = port;
 
-    const int entry = entryForPort(port, *ports);
+    const int entry = entryForStoredPort(port, *ports);
     ports->setCurrentIndex(entry);
     if (entry < 0) {
-        ports->setEditText(QString());
+        // A device path not found on this machine (unplugged, a pseudo-terminal) is shown
+        // as it stands; a name that selects nothing leaves the field empty.
+        const bool isPath = port.find('/') != std::string::npos;
+        ports->setEditText(isPath ? QFile::decodeName(port.c_str()) : QString());
     }
     auto* length = controlAs<QLineEdit>(dialogId::packetLengthEdit);
     length->setMaxLength(static_cast<int>(packetLengthLength));
@@ -70,14 +117,65 @@ SetupDialog::SetupDialog(Settings& settings, const std::vector<std::string>& dev
     control(dialogId::setupOk)->setFocus();
 }
 
-void SetupDialog::store() {
+std::optional<std::string> SetupDialog::chosenPort() {
     const auto* ports = controlAs<QComboBox>(dialogId::portCombo);
-    if (ports->currentIndex() >= 0) {
-        settings_.Port = QFile::encodeName(ports->itemText(ports->currentIndex())).toStdString();
+    const QString text = ports->currentText();
+    const int current = ports->currentIndex();
+    if (current >= 0 && ports->itemText(current) == text) {
+        return QFile::encodeName(valueOf(*ports, current)).toStdString();
     }
-    const QString length = controlAs<QLineEdit>(dialogId::packetLengthEdit)->text();
+    // Typed: an entry's text in any letter case ("com2"), a device path as it stands.
+    const int typedEntry = ports->findText(text.trimmed(), Qt::MatchFixedString);
+    if (typedEntry >= 0) {
+        return QFile::encodeName(valueOf(*ports, typedEntry)).toStdString();
+    }
+    if (text.trimmed().isEmpty()) {
+        return settings_.Port;  // nothing chosen: the stored name stays
+    }
+    const std::string typed = QFile::encodeName(text).toStdString();
+    if (typed.find('/') != std::string::npos) {
+        return typed;
+    }
+    refuse(dialogId::portCombo,
+           QStringLiteral("The serial port must be one of COM1 to COM12, or the path of a "
+                          "serial device such as /dev/ttyUSB0."));
+    return std::nullopt;
+}
+
+std::optional<unsigned> SetupDialog::chosenPacketLength() {
+    const QString text = controlAs<QLineEdit>(dialogId::packetLengthEdit)->text().trimmed();
+    bool allDigits = !text.isEmpty();
+    for (const QChar c : text) {
+        allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    }
+    const unsigned length = allDigits ? text.toUInt() : 0;
+    if (length >= 1 && length <= maxPacketLength) {
+        return length;
+    }
+    refuse(dialogId::packetLengthEdit,
+           QStringLiteral("The packet length must be a number of bytes from 1 to %1.")
+               .arg(maxPacketLength));
+    return std::nullopt;
+}
+
+void SetupDialog::refuse(int controlId, const QString& why) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Setup"), why, QMessageBox::Ok, this);
+    box.exec();
+    control(controlId)->setFocus();
+}
+
+void SetupDialog::store() {
+    const std::optional<std::string> port = chosenPort();
+    if (!port) {
+        return;
+    }
+    const std::optional<unsigned> length = chosenPacketLength();
+    if (!length) {
+        return;
+    }
+    settings_.Port = *port;
     settings_.writeText("Port", settings_.Port);
-    settings_.writeText("PacketLength", length.toStdString());
+    settings_.writeText("PacketLength", std::to_string(*length));
     accept();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// "Setup": the packet length and the serial port. OK writes both to config.ini and
-// changes the port the next transfer opens; Cancel and the close box write nothing.
+// "Setup": the packet length and the serial port. OK checks both, then writes both to
+// config.ini and changes the port the next transfer opens; a value it cannot take is
+// refused with a message and nothing is written. Cancel and the close box write nothing.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,12 +16,17 @@ class SetupDialog final : public ResourceDialog {
     Q_OBJECT
   public:
     // Reads PacketLength and Port from the file (Port into `settings`); lists COM1..COM12
-    // and then `devices` (the serial devices of this machine unless given).
+    // and then `devices`, full paths (the serial devices of this machine unless given).
     explicit SetupDialog(Settings& settings);
     SetupDialog(Settings& settings, const std::vector<std::string>& devices);
 
   private:
     void store();
+    // The port the field names, or none (after saying why) when it names none.
+    std::optional<std::string> chosenPort();
+    // The packet length in the field, or none (after saying why) when out of bounds.
+    std::optional<unsigned> chosenPacketLength();
+    void refuse(int controlId, const QString& why);
 
     Settings& settings_;
 };

@@ -1,14 +1,10 @@
 #include "ui/shell.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QStatusBar>
-#include <QUrl>
 
-#include "platform/posix/posix_files.h"
+#include "platform/platform.h"
 #include "ui/about_dialog.h"
 #include "ui/dialog_tables.h"
 #include "ui/setup_dialog.h"
@@ -16,7 +12,6 @@
 namespace vx20::ui {
 namespace {
 
-constexpr const char* helpFileName = "KELVANE.hlp";  // looked for in the working directory
 // Shown in the main dialog while a transfer whose dialog has gone still runs.
 constexpr const char* stoppingText = "Stopping the transfer...";
 constexpr const char* runningText = "The transfer is still running...";
@@ -30,7 +25,7 @@ Shell::Shell(SerialLink& link, Priorities& priorities, std::string workingDirect
       mainDialog_(std::make_unique<MainDialog>()) {
     connect(mainDialog_.get(), &MainDialog::command, this, &Shell::runCommand);
     // PacketLength is read again at every partition; this reader needs no allocation.
-    settings_.wholeFileReader = readWholeFile;
+    settings_.wholeFileReader = platform::readWholeFile;
 }
 
 Shell::~Shell() = default;
@@ -134,11 +129,7 @@ void Shell::showAbout() {
 }
 
 void Shell::openHelp() {
-    // A missing help file or viewer shows nothing.
-    const QString path = QDir::current().absoluteFilePath(QString::fromLatin1(helpFileName));
-    if (QFileInfo::exists(path)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    }
+    openUserGuide(help_, mainDialog_.get());
 }
 
 void Shell::runStatusDialog(StatusKind kind, const std::string& path) {

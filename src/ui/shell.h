@@ -10,11 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "transfer/transfer_state.h"
 #include "settings/settings.h"
+#include "transfer/transfer_state.h"
 #include "ui/main_dialog.h"
 #include "ui/status_dialog.h"
 #include "ui/transfer_services.h"
+#include "ui/user_guide.h"
 
 namespace vx20::ui {
 
@@ -47,6 +48,8 @@ class Shell final : public QObject {
     TransferState& state() { return state_; }
     // The status dialog that is open, or null.
     StatusDialog* statusDialog() const { return statusDialog_; }
+    // How Help finds and opens the user guide.
+    HelpServices& helpServices() { return help_; }
 
     // The file commands: "Box to PC" and "PC to box" (after the upload warning).
     void chooseDownloadFile();
@@ -68,6 +71,7 @@ class Shell final : public QObject {
     Settings settings_;
     TransferState state_;
     TransferServices services_;
+    HelpServices help_ = defaultHelpServices();
     std::string workingDirectory_;
     std::unique_ptr<MainDialog> mainDialog_;
     QPointer<StatusDialog> statusDialog_;

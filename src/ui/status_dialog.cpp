@@ -11,12 +11,12 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "platform/platform.h"
 #include "transfer/download.h"
-#include "platform/posix/posix_files.h"
 #include "transfer/transfer_context.h"
+#include "transfer/upload.h"
 #include "ui/dialog_tables.h"
 #include "ui/progress_style.h"
-#include "transfer/upload.h"
 
 namespace vx20::ui {
 namespace {
@@ -87,17 +87,18 @@ void StatusDialog::onTransfer() {
     running_ = true;
     TransferContext context{services_.link,     *this,          *this, services_.priorities,
                             services_.settings, services_.state};
+    // The platform's files: they allocate nothing per partition file, as the C library would.
+    const std::unique_ptr<OutputFile> partitionFile = platform::makeOutputFile();
+    const std::unique_ptr<UploadFile> uploadFile = platform::makeUploadFile();
     if (services_.attachIdlePump) {
         services_.attachIdlePump(this);
     }
-    // Every outcome has been shown to the user by the transfer itself.
-    // Partition files on plain descriptors: the C library would allocate per file.
+    // Every ending the user needs to know of has been shown by the transfer itself; the
+    // outcome is kept for whoever asks afterwards.
     if (kind_ == StatusKind::Receiving) {
-        PosixOutputFile partitionFile;
-        runDownload(context, selectedPath_.c_str(), partitionFile);
+        lastOutcome_ = runDownload(context, selectedPath_.c_str(), *partitionFile);
     } else {
-        PosixUploadFile uploadFile;
-        runUpload(context, selectedPath_.c_str(), uploadFile);
+        lastOutcome_ = runUpload(context, selectedPath_.c_str(), *uploadFile);
     }
     if (services_.attachIdlePump) {
         services_.attachIdlePump(nullptr);

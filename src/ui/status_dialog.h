@@ -8,6 +8,7 @@
 #include <string>
 
 #include "transfer/message_pump.h"
+#include "transfer/transfer_outcome.h"
 #include "transfer/transfer_window.h"
 #include "ui/resource_dialog.h"
 #include "ui/transfer_services.h"
@@ -34,6 +35,8 @@ class StatusDialog final : public ResourceDialog, public TransferWindow, public 
     // The program is ending: hides the dialog for good; the main dialog stays hidden.
     void closeForQuit();
     const std::string& selectedPath() const { return selectedPath_; }
+    // How the last transfer of this dialog ended (Failed before any has run).
+    const TransferOutcome& lastOutcome() const { return lastOutcome_; }
 
     // TransferWindow
     void setStatusLine(const char* text) override;
@@ -86,6 +89,7 @@ class StatusDialog final : public ResourceDialog, public TransferWindow, public 
     QWidget* mainDialog_;
     bool running_ = false;
     std::map<int, BarState> bars_;
+    TransferOutcome lastOutcome_;
 };
 
 }  // namespace vx20::ui

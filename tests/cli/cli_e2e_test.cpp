@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "child_process.h"
-#include "platform/posix/posix_serial_link.h"
+#include "platform/posix/serial_port.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -196,7 +196,7 @@ TEST(CliEndToEndSignal, InterruptDuringTheWaitForTheBoxEndsPromptlyAndFreesThePo
         vx20::test::PtyPair pty;
         const std::string out = dir.file("out");
         const std::string err = dir.file("err");
-        ChildProcess child({vx20Binary, command, "image.dat", "--port", pty.slavePath()},
+        ChildProcess child({vx20Binary, command, "image.dat", "--port", pty.portName()},
                            dir.path().string(), out, err);
         for (int i = 0; i < 200 && readTextFile(out).find("Turn On Box") == std::string::npos;
              ++i) {
@@ -213,7 +213,7 @@ TEST(CliEndToEndSignal, InterruptDuringTheWaitForTheBoxEndsPromptlyAndFreesThePo
         EXPECT_NE(readTextFile(out).find("Cancelled by signal\n"), std::string::npos);
         EXPECT_EQ(readTextFile(err), "");
         PosixSerialLink again;
-        EXPECT_EQ(again.open(pty.slavePath(), 115200), OpenStatus::Ok) << again.lastErrorText();
+        EXPECT_EQ(again.open(pty.portName(), 115200), OpenStatus::Ok) << again.lastErrorText();
     }
 }
 

@@ -66,7 +66,7 @@ void interruptAndCheck(FaultRig& rig, const std::vector<std::string>& args, bool
     const std::string err = rig.dir.file("vx20.err");
     std::vector<std::string> argv{vx20Binary};
     argv.insert(argv.end(), args.begin(), args.end());
-    argv.insert(argv.end(), {"--port", rig.pty.slavePath()});
+    argv.insert(argv.end(), {"--port", rig.pty.portName()});
     ChildProcess child(argv, rig.dir.path().string(), out, err);
     const bool waiting = waitUntil(
         [&] {
@@ -86,7 +86,7 @@ void interruptAndCheck(FaultRig& rig, const std::vector<std::string>& args, bool
         << readTextFile(out);
     EXPECT_EQ(readTextFile(err), "") << "a cancel is no error";
     PosixSerialLink again;
-    EXPECT_EQ(again.open(rig.pty.slavePath(), e2e::kRigBaud), OpenStatus::Ok)
+    EXPECT_EQ(again.open(rig.pty.portName(), e2e::kRigBaud), OpenStatus::Ok)
         << again.lastErrorText();
 }
 
@@ -207,9 +207,9 @@ TEST(CliFaultMatrix, CableCutMidTransferEndsWithThePortError) {
         }
         const std::string out = rig.dir.file("vx20.out");
         const std::string err = rig.dir.file("vx20.err");
-        ChildProcess child({vx20Binary, c.command, download ? "got.dat" : "set.dat", "--port",
-                            rig.pty.slavePath()},
-                           rig.dir.path().string(), out, err);
+        ChildProcess child(
+            {vx20Binary, c.command, download ? "got.dat" : "set.dat", "--port", rig.pty.portName()},
+            rig.dir.path().string(), out, err);
         EXPECT_EQ(child.waitFor(15s), 1) << readTextFile(out) << readTextFile(err);
         EXPECT_TRUE(rig.faultStruck());
         EXPECT_EQ(readTextFile(err),
@@ -226,7 +226,7 @@ TEST(CliFaultMatrix, SecondProgramOnTheSamePortFailsAtOnceAndTheFirstCompletes) 
     rig.startSender(image(), {});
     const std::string firstOut = rig.dir.file("first.out");
     const std::string firstErr = rig.dir.file("first.err");
-    ChildProcess first({vx20Binary, "download", "first.dat", "--port", rig.pty.slavePath()},
+    ChildProcess first({vx20Binary, "download", "first.dat", "--port", rig.pty.portName()},
                        rig.dir.path().string(), firstOut, firstErr);
     ASSERT_TRUE(waitUntil(
         [&] { return readTextFile(firstOut).find("Receiving Flash") != std::string::npos; }, 8s))
@@ -239,7 +239,7 @@ TEST(CliFaultMatrix, SecondProgramOnTheSamePortFailsAtOnceAndTheFirstCompletes) 
         const std::string err = rig.dir.file(std::string(command) + ".err");
         const auto started = std::chrono::steady_clock::now();
         std::vector<std::string> args{vx20Binary, command, "second.dat", "--port",
-                                      rig.pty.slavePath()};
+                                      rig.pty.portName()};
         if (std::string(command) == "upload") {
             args.insert(args.end(), {"--only", "flash"});
         }
@@ -250,7 +250,7 @@ TEST(CliFaultMatrix, SecondProgramOnTheSamePortFailsAtOnceAndTheFirstCompletes) 
                   "Handle Error: Failed to create a handle to COM port\n  Device or resource "
                   "busy\n");
         int exclusive = 0;
-        ASSERT_EQ(ioctl(rig.pty.slaveFd(), TIOCGEXCL, &exclusive), 0);
+        ASSERT_EQ(ioctl(rig.pty.portFd(), TIOCGEXCL, &exclusive), 0);
         EXPECT_EQ(exclusive, 1) << "the refused program took the port's exclusive use away";
     }
 

@@ -134,7 +134,7 @@ TEST(TerminalWindow, PipedProgressPrintsTenthsAndTheLostCount) {
             window.stepBar(flashBar, 1);
             const int lost = packet < 30 ? 0 : 2;
             const std::string title = "Receiving Status - Packets lost: " + std::to_string(lost);
-            window.setTitle(title.c_str());
+            window.setLostPacketsTitle(title.c_str(), static_cast<std::uint16_t>(lost));
         }
     }
     const std::string text = out.text();
@@ -194,7 +194,7 @@ TEST(TerminalWindow, TerminalProgressIsRedrawnInPlace) {
 // the progress redraws that it cannot take now are skipped, and it catches up later.
 TEST(TerminalWindow, ProgressNeverWaitsForATerminalThatStoppedReading) {
     vx20::test::PtyPair pty;  // nobody reads its master until the end
-    std::FILE* terminal = std::fopen(pty.slavePath().c_str(), "w");
+    std::FILE* terminal = std::fopen(pty.portName().c_str(), "w");
     ASSERT_NE(terminal, nullptr);
     CapturedFile err;
     const auto start = std::chrono::steady_clock::now();
@@ -205,9 +205,9 @@ TEST(TerminalWindow, ProgressNeverWaitsForATerminalThatStoppedReading) {
             window.stepBar(ControlId::UrtBar, 1);
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-        const auto drawn = pty.readMaster(4096, 1000);
+        const auto drawn = pty.readBoxSide(4096, 1000);
         EXPECT_NE(std::string(drawn.begin(), drawn.end()).find("URT file"), std::string::npos);
-        while (!pty.readMaster(4096, 100).empty()) {  // let the window's last line out
+        while (!pty.readBoxSide(4096, 100).empty()) {  // let the window's last line out
         }
     }
     std::fclose(terminal);
@@ -219,7 +219,7 @@ TEST(TerminalWindow, TerminalProgressFitsEightyColumns) {
     {
         TerminalWindow window(out.get(), err.get(), true);
         window.setBarRange(1010, 0, 4080);  // Application Software, the longest name
-        window.setTitle("Sending Status - Packets lost: 65535");
+        window.setLostPacketsTitle("Sending Status - Packets lost: 65535", 65535);
         window.setBarPosition(1010, 4079);
     }
     const std::string text = out.text();

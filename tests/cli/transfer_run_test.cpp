@@ -96,6 +96,33 @@ TEST(TransferRun, EachEndingOnTheRightStream) {
     }
 }
 
+// A download goes on without its index file after saying so; when the box then never
+// answers, that is a failure of its own and is told as well.
+TEST(TransferRun, SilentBoxIsToldEvenAfterAnEarlierError) {
+    const vx20::test::TempDir dir;
+    Invocation invocation;
+    invocation.command = Command::Download;
+    invocation.file = dir.file("absent/box.dat");  // no such folder: the index file fails
+    Settings settings;
+    settings.Port = "COM1";
+    settings.BAUD_RATE = 115200;
+    settings.packetLengthOverride = 2048;
+    TransferState state;
+    NoPriorities priorities;
+    vx20::test::FakeSerialLink link;
+    CapturedFile out;
+    CapturedFile err;
+
+    const int status =
+        runTransferOn(link, priorities, settings, state, invocation, {out.get(), err.get()});
+
+    EXPECT_EQ(status, exitFailed);
+    EXPECT_EQ(err.text(),
+              "Error: Unable to create a file\n"
+              "Error: Transfer not completed: no answer from the box on COM1\n");
+    EXPECT_TRUE(link.written().empty());
+}
+
 // An upload that would stop at a missing file has rewritten the partitions before it by
 // then: the command line refuses it before the box is called.
 TEST(TransferRun, UploadWithAMissingPartitionFileCallsNoBox) {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "transfer/download.h"
 #include "e2e/fault_rig.h"
+#include "transfer/download.h"
 #include "transfer/upload.h"
 
 namespace vx20::e2e {
@@ -108,7 +108,8 @@ TEST(CutOff, DownloadEndsWithThePortErrorAndKeepsWhatWasComplete) {
             rig.startSender(downloadImage(), c.fault);
         }
         const std::string index = rig.dir.file("cut.dat");
-        EXPECT_EQ(rig.run([&](TransferContext& t) { return runDownload(t, index.c_str()); }), 1);
+        EXPECT_FALSE(
+            rig.run([&](TransferContext& t) { return runDownload(t, index.c_str()); }).completed());
         EXPECT_TRUE(rig.faultStruck());
         EXPECT_EQ(rig.window.errorTexts(), std::vector<std::string>{cannotReadPort});
         EXPECT_EQ(rig.window.count("showMessage"), 1);
@@ -156,7 +157,8 @@ TEST(CutOff, UploadEndsWithThePortErrorAndLeavesTheFilesAlone) {
         } else {
             rig.startReceiver(c.fault);
         }
-        EXPECT_EQ(rig.run([&](TransferContext& t) { return runUpload(t, index.c_str()); }), 1);
+        EXPECT_FALSE(
+            rig.run([&](TransferContext& t) { return runUpload(t, index.c_str()); }).completed());
         EXPECT_TRUE(rig.faultStruck());
         EXPECT_EQ(rig.window.errorTexts(), std::vector<std::string>{cannotReadPort});
         EXPECT_EQ(rig.window.count("showMessage"), 1);

@@ -13,12 +13,13 @@
 #include <thread>
 
 #include "box/box_image.h"
-#include "platform/posix/posix_serial_link.h"
-#include "transfer/priorities.h"
-#include "transfer/transfer_context.h"
+#include "platform/posix/serial_port.h"
 #include "support/pty_pair.h"
 #include "support/recording_window.h"
 #include "support/temp_dir.h"
+#include "transfer/priorities.h"
+#include "transfer/transfer_context.h"
+#include "transfer/transfer_outcome.h"
 
 namespace vx20::e2e {
 
@@ -30,7 +31,7 @@ inline constexpr auto kTestBound =
 class EndToEnd : public ::testing::Test {
   protected:
     EndToEnd() {
-        settings.Port = pty.slavePath();
+        settings.Port = pty.portName();
         settings.BAUD_RATE = kBaud;
         settings.SPEED = 1;
         settings.packetLengthOverride = kPacketLength;
@@ -46,14 +47,14 @@ class EndToEnd : public ::testing::Test {
     // Runs `play` with the emulator's link on the pty master in its own thread.
     void startBox(std::function<void(SerialLink&, const std::atomic<bool>*)> play) {
         boxThread = std::thread([this, play = std::move(play)] {
-            auto boxLink = PosixSerialLink::adoptDescriptor(pty.takeMaster());
+            auto boxLink = pty.takeBoxSide();
             play(*boxLink, &boxStop);
         });
     }
 
     // Runs the PC's transfer, cancelling it (and stopping the box) past the test bound, then
     // waits for the box to finish its side.
-    int runPc(const std::function<int(TransferContext&)>& transfer) {
+    TransferOutcome runPc(const std::function<TransferOutcome(TransferContext&)>& transfer) {
         std::mutex mutex;
         std::condition_variable finished;
         bool done = false;
@@ -65,7 +66,7 @@ class EndToEnd : public ::testing::Test {
                 boxStop.store(true);
             }
         });
-        const int result = transfer(context);
+        const TransferOutcome result = transfer(context);
         {
             std::lock_guard lock(mutex);
             done = true;

@@ -21,12 +21,13 @@
 #include "box/box_receiver.h"
 #include "box/box_sender.h"
 #include "e2e/faulty_line.h"
-#include "platform/posix/posix_serial_link.h"
-#include "transfer/priorities.h"
-#include "transfer/transfer_context.h"
+#include "platform/posix/serial_port.h"
 #include "support/pty_pair.h"
 #include "support/recording_window.h"
 #include "support/temp_dir.h"
+#include "transfer/priorities.h"
+#include "transfer/transfer_context.h"
+#include "transfer/transfer_outcome.h"
 
 namespace vx20::e2e {
 
@@ -49,7 +50,7 @@ inline box::BoxImage generatedImage(std::array<std::uint8_t, 5> counts, std::uin
 class FaultRig {
   public:
     FaultRig() {
-        settings.Port = pty.slavePath();
+        settings.Port = pty.portName();
         settings.BAUD_RATE = kRigBaud;
         settings.SPEED = 1;
         settings.packetLengthOverride = kRigPacketLength;
@@ -61,7 +62,7 @@ class FaultRig {
 
     // The box hands out `image` (a download), with `fault` on its line.
     void startSender(const box::BoxImage& image, BoxFault fault, box::SenderConfig config = {}) {
-        boxLink_ = PosixSerialLink::adoptDescriptor(pty.takeMaster());
+        boxLink_ = pty.takeBoxSide();
         faulty_ = std::make_unique<FaultyBoxLink>(*boxLink_, std::move(fault), &boxStop);
         boxThread_ = std::thread([this, &image, config] {
             sent = box::BoxSender(image, config).run(*faulty_, &boxStop);
@@ -70,7 +71,7 @@ class FaultRig {
 
     // The box takes an upload, with `fault` on its line.
     void startReceiver(BoxFault fault, box::ReceiverConfig config = {}) {
-        boxLink_ = PosixSerialLink::adoptDescriptor(pty.takeMaster());
+        boxLink_ = pty.takeBoxSide();
         faulty_ = std::make_unique<FaultyBoxLink>(*boxLink_, std::move(fault), &boxStop);
         boxThread_ = std::thread(
             [this, config] { received = box::BoxReceiver(config).run(*faulty_, &boxStop); });
@@ -84,13 +85,14 @@ class FaultRig {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
             pulledAt_ = std::chrono::steady_clock::now();
-            pty.closeMaster();
+            pty.closeBoxSide();
             pulled_.store(true);
         });
     }
 
     // Runs the PC's transfer under the watchdog, then stops the box and waits for it.
-    int run(const std::function<int(TransferContext&)>& transfer, TransferContext* on = nullptr) {
+    TransferOutcome run(const std::function<TransferOutcome(TransferContext&)>& transfer,
+                        TransferContext* on = nullptr) {
         std::mutex mutex;
         std::condition_variable finished;
         bool done = false;
@@ -102,7 +104,7 @@ class FaultRig {
                 boxStop.store(true);
             }
         });
-        const int result = transfer(on != nullptr ? *on : context);
+        const TransferOutcome result = transfer(on != nullptr ? *on : context);
         endedAt_ = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(mutex);
@@ -146,17 +148,17 @@ class FaultRig {
             std::error_code error;
             // A hung-up device reads as "PATH (deleted)".
             const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-            if (target == pty.slavePath() || target == pty.slavePath() + " (deleted)") {
+            if (target == pty.portName() || target == pty.portName() + " (deleted)") {
                 ++onDevice;
             }
         }
-        EXPECT_EQ(onDevice, 1) << "descriptors on " << pty.slavePath();
-        ASSERT_GE(pty.slaveFd(), 0);
-        EXPECT_EQ(flock(pty.slaveFd(), LOCK_EX | LOCK_NB), 0) << "the port is still locked";
-        flock(pty.slaveFd(), LOCK_UN);
-        if (std::filesystem::exists(pty.slavePath())) {
+        EXPECT_EQ(onDevice, 1) << "descriptors on " << pty.portName();
+        ASSERT_GE(pty.portFd(), 0);
+        EXPECT_EQ(flock(pty.portFd(), LOCK_EX | LOCK_NB), 0) << "the port is still locked";
+        flock(pty.portFd(), LOCK_UN);
+        if (std::filesystem::exists(pty.portName())) {
             PosixSerialLink again;
-            EXPECT_EQ(again.open(pty.slavePath(), kRigBaud), OpenStatus::Ok)
+            EXPECT_EQ(again.open(pty.portName(), kRigBaud), OpenStatus::Ok)
                 << again.lastErrorText();
         }
     }
@@ -176,7 +178,7 @@ class FaultRig {
     box::ReceiveRecord received;
 
   private:
-    std::unique_ptr<PosixSerialLink> boxLink_;
+    std::unique_ptr<SerialLink> boxLink_;
     std::unique_ptr<FaultyBoxLink> faulty_;
     std::thread boxThread_;
     std::atomic<bool> pulled_{false};

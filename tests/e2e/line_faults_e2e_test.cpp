@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "transfer/download.h"
-#include "image/image_set.h"
 #include "e2e/fault_rig.h"
+#include "image/image_set.h"
 #include "support/read_only_file.h"
+#include "transfer/download.h"
 #include "transfer/upload.h"
 
 namespace vx20::e2e {
@@ -73,7 +73,8 @@ TEST(LineFaults, DownloadSkipsNoiseBeforeHeadersAndBetweenPartitions) {
         config.faults.noiseBeforeHeader = c.beforeHeader;
         rig.startSender(image, c.fault, config);
         const std::string index = rig.dir.file("noisy.dat");
-        EXPECT_EQ(rig.run([&](TransferContext& t) { return runDownload(t, index.c_str()); }), 0);
+        EXPECT_TRUE(
+            rig.run([&](TransferContext& t) { return runDownload(t, index.c_str()); }).completed());
         EXPECT_EQ(messageTexts(rig.window), std::vector<std::string>{"Transfer Complete"});
         expectStored(index, image);
         rig.expectPortFree();
@@ -100,7 +101,8 @@ TEST(LineFaults, UploadSkipsNoiseBeforeTheBoxsAnswers) {
         rig.startReceiver({FaultAction::Noise,
                            [before](const BoxWrites&, std::uint8_t b) { return b == before; }, 0,
                            c.bytes});
-        EXPECT_EQ(rig.run([&](TransferContext& t) { return runUpload(t, index.c_str()); }), 0);
+        EXPECT_TRUE(
+            rig.run([&](TransferContext& t) { return runUpload(t, index.c_str()); }).completed());
         EXPECT_EQ(messageTexts(rig.window), std::vector<std::string>{bootMessage});
         EXPECT_TRUE(rig.received.completed) << rig.received.error;
         EXPECT_TRUE(rig.received.allSumsHeld());
@@ -128,9 +130,9 @@ TEST(LineFaults, EveryPacketRejectedThreeTimesStillArrivesAndIsCounted) {
                                 rig.priorities, rig.settings, rig.state};
         rig.startSender(image, {});
         const std::string index = rig.dir.file("lossy.dat");
-        EXPECT_EQ(
-            rig.run([&](TransferContext& t) { return runDownload(t, index.c_str()); }, &spoiled),
-            1);
+        EXPECT_FALSE(
+            rig.run([&](TransferContext& t) { return runDownload(t, index.c_str()); }, &spoiled)
+                .completed());
         EXPECT_EQ(rig.window.errorTexts(), std::vector<std::string>{lostPacketsText(lost)});
         EXPECT_EQ(rig.sent.naks, lost);
         expectStored(index, image);
@@ -146,8 +148,9 @@ TEST(LineFaults, EveryPacketRejectedThreeTimesStillArrivesAndIsCounted) {
         std::string error;
         ASSERT_TRUE(box::writeImageSet(image, index, error)) << error;
         rig.startReceiver({});
-        EXPECT_EQ(
-            rig.run([&](TransferContext& t) { return runUpload(t, index.c_str()); }, &spoiled), 1);
+        EXPECT_FALSE(
+            rig.run([&](TransferContext& t) { return runUpload(t, index.c_str()); }, &spoiled)
+                .completed());
         EXPECT_EQ(rig.window.errorTexts(), std::vector<std::string>{lostPacketsText(lost)});
         EXPECT_TRUE(rig.received.completed) << rig.received.error;
         for (const auto& info : partitionTable) {
@@ -170,8 +173,8 @@ TEST(LineFaults, EveryPacketRejectedThreeTimesStillArrivesAndIsCounted) {
         config.urtCount = static_cast<int>(stream.dataFrameCount());
         rig.startReceiver({}, config);
         rig.state.urtMode = 1;
-        EXPECT_EQ(rig.run([&](TransferContext& t) { return runUpload(t, urt.c_str()); }, &spoiled),
-                  0);
+        EXPECT_TRUE(rig.run([&](TransferContext& t) { return runUpload(t, urt.c_str()); }, &spoiled)
+                        .completed());
         EXPECT_EQ(messageTexts(rig.window), std::vector<std::string>{bootMessage});
         EXPECT_EQ(rig.received.urt.rejected, 3 * static_cast<int>(stream.dataFrameCount()));
         EXPECT_TRUE(rig.received.urt.image.joined() == stream.joined());
@@ -196,7 +199,8 @@ TEST(LineFaults, BadHeaderAnswerEndsTheDownloadWithTwoMessages) {
         FaultRig rig;
         rig.startSender(image, {c.action, firstHeader});
         const std::string index = rig.dir.file("bad.dat");
-        EXPECT_EQ(rig.run([&](TransferContext& t) { return runDownload(t, index.c_str()); }), 1);
+        EXPECT_FALSE(
+            rig.run([&](TransferContext& t) { return runDownload(t, index.c_str()); }).completed());
         EXPECT_EQ(rig.window.errorTexts(),
                   (std::vector<std::string>{c.first, "Failed to read header packet"}));
         const auto flash = box::readWholeFile(rig.dir.file("bad.ur1"));
@@ -251,7 +255,8 @@ TEST(LineFaults, FullDiskEndsTheDownloadWithTheWriteError) {
             std::filesystem::create_symlink("/dev/full", folder + "/full.ur2");
         }
         rig.startSender(image, {});
-        EXPECT_EQ(rig.run([&](TransferContext& t) { return runDownload(t, index.c_str()); }), 1);
+        EXPECT_FALSE(
+            rig.run([&](TransferContext& t) { return runDownload(t, index.c_str()); }).completed());
         EXPECT_EQ(rig.window.errorTexts(),
                   std::vector<std::string>{"Failed to write to the file "});
         EXPECT_TRUE(std::filesystem::exists(index));
@@ -285,7 +290,8 @@ TEST(LineFaults, ReadOnlyPartitionFileStopsTheUploadWithCouldNotOpenFile) {
         GTEST_SKIP() << test::ReadOnlyFile::skipReason;
     }
     rig.startReceiver({});
-    EXPECT_EQ(rig.run([&](TransferContext& t) { return runUpload(t, index.c_str()); }), 1);
+    EXPECT_FALSE(
+        rig.run([&](TransferContext& t) { return runUpload(t, index.c_str()); }).completed());
     EXPECT_EQ(rig.window.errorTexts(), std::vector<std::string>{"Could not open file"});
     EXPECT_TRUE(rig.received.partitions[0].complete());
     EXPECT_TRUE(rig.received.partitions[1].complete());

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "box/box_image.h"
-#include "transfer/download.h"
 #include "e2e_fixture.h"
+#include "transfer/download.h"
 
 extern char** environ;
 
@@ -82,7 +82,8 @@ TEST_F(EndToEnd, ToolServesADownloadOnItsLinkNameAndRemovesIt) {
     ASSERT_TRUE(appears(boxLink));
     settings.Port = boxLink;
     const std::string index = dir.file("box.dat");
-    EXPECT_EQ(runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }), 0);
+    EXPECT_TRUE(
+        runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }).completed());
     EXPECT_EQ(tool.wait(10s), 0);
     EXPECT_FALSE(std::filesystem::exists(boxLink));
 

@@ -2,8 +2,8 @@
 
 #include "box/box_receiver.h"
 #include "box/box_sender.h"
-#include "transfer/download.h"
 #include "e2e_fixture.h"
+#include "transfer/download.h"
 #include "transfer/upload.h"
 
 namespace vx20::e2e {
@@ -39,7 +39,8 @@ TEST_F(EndToEnd, DownloadStoresTheBoxImageByteForByte) {
         record = box::BoxSender(image, {}).run(boxLink, stop);
     });
     const std::string index = dir.file("box.dat");
-    EXPECT_EQ(runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }), 0);
+    EXPECT_TRUE(
+        runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }).completed());
     EXPECT_TRUE(record.completed) << record.error;
     EXPECT_EQ(messageTexts(window), std::vector<std::string>{"Transfer Complete"});
 
@@ -63,7 +64,8 @@ TEST_F(EndToEnd, RejectedPacketGivesTheLostPacketsErrorAndAllFiles) {
         record = box::BoxSender(image, config).run(boxLink, stop);
     });
     const std::string index = dir.file("lost.dat");
-    EXPECT_EQ(runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }), 1);
+    EXPECT_FALSE(
+        runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }).completed());
     EXPECT_TRUE(record.completed) << record.error;
     EXPECT_EQ(record.naks, 1);
     EXPECT_EQ(window.errorTexts(),
@@ -85,7 +87,8 @@ TEST_F(EndToEnd, ApplicationSoftwareReplyWithoutStxEndsTheDownloadAsComplete) {
         record = box::BoxSender(image, config).run(boxLink, stop);
     });
     const std::string index = dir.file("nostx.dat");
-    EXPECT_EQ(runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }), 0);
+    EXPECT_TRUE(
+        runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }).completed());
     EXPECT_EQ(messageTexts(window), std::vector<std::string>{"Transfer Complete"});
     EXPECT_EQ(fileBytes(box::imagePartitionPath(index, Partition::ApplicationSoftware)),
               image[Partition::ApplicationSoftware].joined(2));
@@ -98,18 +101,19 @@ TEST_F(EndToEnd, UploadOfADownloadedImageSetGivesTheBoxExactlyItsFrames) {
     startBox([&](SerialLink& boxLink, const std::atomic<bool>* stop) {
         box::BoxSender(image, {}).run(boxLink, stop);
     });
-    ASSERT_EQ(runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }), 0);
+    ASSERT_TRUE(
+        runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }).completed());
 
     // Second act: the same pty, the box now taking an upload of what the PC stored.
     test::PtyPair uploadPty;
-    settings.Port = uploadPty.slavePath();
+    settings.Port = uploadPty.portName();
     box::ReceiveRecord received;
     boxThread = std::thread([&] {
-        auto boxLink = PosixSerialLink::adoptDescriptor(uploadPty.takeMaster());
+        auto boxLink = uploadPty.takeBoxSide();
         received = box::BoxReceiver({}).run(*boxLink, &boxStop);
     });
     window.messages.clear();
-    EXPECT_EQ(runPc([&](TransferContext& c) { return runUpload(c, index.c_str()); }), 0);
+    EXPECT_TRUE(runPc([&](TransferContext& c) { return runUpload(c, index.c_str()); }).completed());
     EXPECT_TRUE(received.completed) << received.error;
     EXPECT_TRUE(received.allSumsHeld());
     for (const auto& info : partitionTable) {
@@ -137,7 +141,7 @@ TEST_F(EndToEnd, UrtUploadDeliversTheWholeStream) {
         received = box::BoxReceiver(config).run(boxLink, stop);
     });
     state.urtMode = isUrtName(urt.c_str());
-    EXPECT_EQ(runPc([&](TransferContext& c) { return runUpload(c, urt.c_str()); }), 0);
+    EXPECT_TRUE(runPc([&](TransferContext& c) { return runUpload(c, urt.c_str()); }).completed());
     EXPECT_TRUE(received.completed) << received.error;
     EXPECT_EQ(received.urt.rejected, 1);
     EXPECT_EQ(received.urt.image.joined(), stream.joined());

@@ -1,15 +1,17 @@
-// The interruptible link: reads keep their total time-out and their bytes, and a cancel
-// request ends even a read without limit within one slice.
+// The interruptible link: reads keep their total time-out and their bytes, a cancel
+// request ends even a read without limit within one slice, and a front end's pump runs
+// between the slices.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "protocol/frame.h"
 #include "port/interruptible_link.h"
+#include "protocol/frame.h"
 #include "support/fake_serial_link.h"
 #include "support/frame_builder.h"
+#include "support/recording_window.h"
 
 namespace vx20 {
 namespace {
@@ -104,6 +106,39 @@ TEST(InterruptibleLink, PassesBytesAndFailuresThroughUnchanged) {
     EXPECT_EQ(link.readByte(byte).count, 0u);
     EXPECT_EQ(fake.reads().size(), readsBefore) << "a cancelled transfer reads no more";
     EXPECT_EQ(link.writeByte(ENQ), 1u) << "writes are never held back";
+}
+
+TEST(InterruptibleLink, PumpRunsBetweenItsSlicesAndItsCancelEndsTheRead) {
+    SilentLink silent;
+    std::atomic<int> cancel{0};
+    InterruptibleLink link(silent, cancel);
+    test::CountingPump pump;
+    pump.onPump = [&cancel](int call) {
+        if (call == 5) {
+            cancel.store(1);  // the user pressed Cancel
+        }
+    };
+    link.setIdlePump(&pump, 20);
+    link.setTimeouts(0, 0);
+    std::uint8_t byte = 0;
+    const auto start = Clock::now();
+    const ReadResult result = link.readByte(byte);
+    const long long took = elapsedMs(start);
+    EXPECT_EQ(result.count, 0u);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(pump.calls, 5);
+    EXPECT_EQ(silent.reads, 5) << "no read after the pump asked to cancel";
+    EXPECT_LE(silent.longestReadMs, 20);
+    EXPECT_LT(took, 400);
+
+    // Detached: the plain slice again, and no call.
+    link.setIdlePump(nullptr, 20);
+    cancel.store(0);
+    pump.calls = 0;
+    link.setTimeouts(250, 0);
+    EXPECT_EQ(link.readByte(byte).count, 0u);
+    EXPECT_EQ(pump.calls, 0);
+    EXPECT_EQ(silent.longestReadMs, 100);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class PacketSenderTest : public ::testing::Test {
     Settings settings;
     TransferState state;
     TransferContext context{link, window, pump, priorities, settings, state};
-    UploadFile file;
+    StdioUploadFile file;
 };
 
 // One partition of {header, packet1, packet2} sent to a box of its own that answers
@@ -73,7 +73,7 @@ struct AnsweredRun {
     Settings settings;
     TransferState state;
     TransferContext context{link, window, pump, priorities, settings, state};
-    UploadFile file;
+    StdioUploadFile file;
 };
 
 TEST_F(PacketSenderTest, BoxAskingForEveryFrameGetsHeaderAndPacketsWithTitles) {
@@ -245,7 +245,7 @@ TEST_F(PacketSenderTest, DataPacketsAreAlways2069BytesPaddedPastTheEnd) {
         ScriptedUploadBox caseBox{caseLink};
         TransferContext caseContext{caseLink, window, pump, priorities, settings, state};
         writeBytes(dir.path() / "case.ur2", c.file);
-        UploadFile caseFile;
+        StdioUploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur2").c_str()));
         caseLink.arrive(ENQ);
         PacketSender sender(caseContext, caseFile);
@@ -281,7 +281,7 @@ TEST_F(PacketSenderTest, NakStepsBackOnePacketButNeverBeforeTheFile) {
         TransferContext caseContext{caseLink, window, pump, priorities, settings, caseState};
         caseBox.answerAfterFrame[c.rejected] = {NAK, ENQ};
         writeBytes(dir.path() / "case.ur3", concat({header, packet1, packet2, packet3}));
-        UploadFile caseFile;
+        StdioUploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur3").c_str()));
         caseLink.arrive(ENQ);
         PacketSender sender(caseContext, caseFile);
@@ -413,7 +413,7 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
                                     priorities, settings,   caseState};
         c.arm(caseLink, caseBox, casePump, caseState);
         writeBytes(dir.path() / "case.ur5", concat({header, packet1, packet2}));
-        UploadFile caseFile;
+        StdioUploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur5").c_str()));
         if (c.boxAsksFirst) {
             caseLink.arrive(ENQ);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/posix/posix_files.h"
+#include "platform/platform.h"
 #include "support/temp_dir.h"
 
 namespace vx20 {
@@ -112,7 +112,8 @@ TEST(LoadSettings, PathFixedAtLoadEvenWhenGivenRelative) {
 // With the whole-file reader the command line sets, PacketLength is parsed again only when
 // config.ini's bytes changed: every change must still be seen, one of the same size too.
 TEST(Settings, ReadsAndWritesGoToTheFileAtEachCall) {
-    for (const Settings::WholeFileReader reader : {Settings::WholeFileReader{}, &readWholeFile}) {
+    for (const Settings::WholeFileReader reader :
+         {Settings::WholeFileReader{}, &platform::readWholeFile}) {
         SCOPED_TRACE(reader == nullptr ? "parsed at each call" : "parsed when changed");
         TempDir dir;
         dir.write("config.ini", "[OPTIONS]\nLastDir=/x/\n");

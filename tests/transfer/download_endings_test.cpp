@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "transfer/download.h"
 #include "download_fixture.h"
 #include "protocol/frame.h"
+#include "transfer/download.h"
 
 namespace vx20::test {
 namespace {
@@ -75,7 +75,7 @@ TEST_P(DownloadEndingTest, EndsWithItsMessageClosesThePortAndLeavesTheRightFiles
     scriptImage(3);
     ending.arrange(*this);
 
-    EXPECT_EQ(run(), 1);
+    EXPECT_FALSE(run().completed());
 
     const auto texts = messageTexts();
     ASSERT_EQ(texts.size(), ending.messages.size()) << ::testing::PrintToString(texts);

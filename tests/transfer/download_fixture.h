@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "transfer/download.h"
 #include "support/fake_serial_link.h"
 #include "support/faulty_output_file.h"
 #include "support/frame_builder.h"
 #include "support/recording_window.h"
 #include "support/scripted_download_box.h"
 #include "support/temp_dir.h"
+#include "transfer/download.h"
 
 namespace vx20::test {
 
@@ -61,7 +61,7 @@ class DownloadTest : public ::testing::Test {
         box.announce();
     }
 
-    int run() { return vx20::runDownload(context, path.c_str(), file); }
+    TransferOutcome run() { return vx20::runDownload(context, path.c_str(), file); }
 
     std::string fileName(const char* suffix) const {
         return path.substr(0, path.size() - 3) + suffix;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "transfer/download.h"
 #include "download_fixture.h"
 #include "protocol/frame.h"
+#include "transfer/download.h"
 
 namespace vx20::test {
 namespace {
@@ -15,7 +15,7 @@ TEST_F(DownloadTest, LostPacketsAreReportedEvenWhenTheCountWrapsToZero) {
     scriptImage(2, 16);
     box.partitions[2].replies[1].corruptTimes = 65536;
 
-    EXPECT_EQ(run(), 1);
+    EXPECT_FALSE(run().completed());
 
     EXPECT_EQ(state.lostPackets, 0);  // 65,536 wrapped in 16 bits
     EXPECT_TRUE(state.packetsLost);
@@ -49,7 +49,7 @@ TEST_F(DownloadTest, UnusablePathOrPacketLengthIsRefusedBeforeThePortOpens) {
         path = c.packetLength == 2048 ? c.path : dir.file("box.dat");
         scriptImage();
 
-        EXPECT_EQ(run(), 1);
+        EXPECT_FALSE(run().completed());
 
         ASSERT_EQ(window.messages.size(), 1u);
         EXPECT_EQ(window.messages[0].caption, "Error");
@@ -70,7 +70,7 @@ TEST_F(DownloadTest, LargestPacketLengthFillsTheBufferExactly) {
     settings.packetLengthOverride = 2979;
     scriptImage(2, 2979);
 
-    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(run().completed());
 
     for (const auto& read : link.reads()) {
         EXPECT_LE(read.asked, packetBufferSize);
@@ -96,7 +96,7 @@ TEST_F(DownloadTest, BoxSilentAfterEepromKeepsWaitingUntilCancel) {
         }
     };
 
-    EXPECT_EQ(run(), 1);
+    EXPECT_FALSE(run().completed());
 
     EXPECT_GE(link.nowMs() - waitStartedAt, 299 * 1000);  // five minutes of silence
     EXPECT_TRUE(window.messages.empty());

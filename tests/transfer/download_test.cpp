@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "image/image_set.h"
 #include "download_fixture.h"
+#include "image/image_set.h"
 #include "protocol/frame.h"
 
 namespace vx20::test {
@@ -33,7 +33,7 @@ TEST_F(DownloadTest, CompletedDownloadStoresTheImageSetAndSaysSo) {
         openAtMessage = link.isOpen();
     };
 
-    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(run().completed());
 
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].text, "Transfer Complete");
@@ -89,7 +89,7 @@ TEST_F(DownloadTest, CompletedDownloadStoresTheImageSetAndSaysSo) {
 TEST_F(DownloadTest, PrioritiesAreRaisedBeforeThePortAndAroundEachPartition) {
     scriptImage(2);
 
-    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(run().completed());
 
     const auto& changes = priorities.changes;
     ASSERT_EQ(changes.size(), 11u);
@@ -115,7 +115,7 @@ TEST_F(DownloadTest, PrioritiesAreRaisedBeforeThePortAndAroundEachPartition) {
 TEST_F(DownloadTest, TimeoutsAreSetInTheirOrder) {
     scriptImage(2);
 
-    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(run().completed());
 
     const auto& set = link.timeouts();
     std::vector<std::pair<int, int>> values;
@@ -190,7 +190,7 @@ TEST(DownloadStages, SilentOrSlowBoxEndsAfterTenAndFifteenSeconds) {
             }
         };
 
-        EXPECT_EQ(runDownload(context, dir.file("box.dat").c_str()), 1);
+        EXPECT_FALSE(runDownload(context, dir.file("box.dat").c_str()).completed());
 
         EXPECT_TRUE(window.messages.empty());
         EXPECT_EQ(link.closeCount(), 1);
@@ -222,7 +222,7 @@ TEST_F(DownloadTest, IndexIsWrittenOnceThePortIsOpenAndPartitionFilesAfterTheirE
         creations.push_back({created, link.isOpen(), link.timeouts().size(), link.written()});
     };
 
-    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(run().completed());
 
     ASSERT_EQ(creations.size(), 6u);
     EXPECT_EQ(creations[0].path, path);
@@ -244,7 +244,7 @@ TEST_F(DownloadTest, IndexIsWrittenOnceThePortIsOpenAndPartitionFilesAfterTheirE
 TEST_F(DownloadTest, SecondDownloadStartsAfreshAndOpensThePortAgain) {
     scriptImage(2);
     box.partitions[1].replies[1].corruptTimes = 1;
-    EXPECT_EQ(run(), 1);
+    EXPECT_FALSE(run().completed());
     EXPECT_EQ(state.lostPackets, 1);
 
     ScriptedDownloadBox second{link};
@@ -253,7 +253,7 @@ TEST_F(DownloadTest, SecondDownloadStartsAfreshAndOpensThePortAgain) {
     second.announce();
     window.messages.clear();
 
-    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(run().completed());
 
     EXPECT_EQ(state.lostPackets, 0);
     EXPECT_FALSE(state.packetsLost);

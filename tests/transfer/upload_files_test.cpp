@@ -70,7 +70,7 @@ TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
         }
 
         const long descriptors = openDescriptors();
-        EXPECT_EQ(runUpload(caseContext, path.c_str()), c.refused ? 1 : 0);
+        EXPECT_EQ(runUpload(caseContext, path.c_str()).completed() ? 0 : 1, c.refused ? 1 : 0);
         EXPECT_FALSE(caseLink.isOpen());
         EXPECT_EQ(openDescriptors(), descriptors);
         if (!c.refused) {
@@ -126,7 +126,7 @@ TEST_F(UploadFilesTest, PathsThatDoNotFitAreRefusedBeforeThePortOpens) {
         for (const auto& info : partitionTable) {
             caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
         }
-        EXPECT_EQ(runUpload(caseContext, c.path.c_str()), c.refused ? 1 : 0);
+        EXPECT_EQ(runUpload(caseContext, c.path.c_str()).completed() ? 0 : 1, c.refused ? 1 : 0);
         if (c.refused) {
             EXPECT_EQ(caseLink.openCount(), 0);
             EXPECT_TRUE(caseLink.written().empty());

@@ -13,13 +13,13 @@
 
 #include "protocol/frame.h"
 #include "protocol/partition.h"
-#include "transfer/priorities.h"
-#include "transfer/transfer_context.h"
 #include "support/fake_serial_link.h"
 #include "support/image_builder.h"
 #include "support/recording_window.h"
 #include "support/scripted_upload_box.h"
 #include "support/temp_dir.h"
+#include "transfer/priorities.h"
+#include "transfer/transfer_context.h"
 #include "transfer/upload.h"
 
 namespace vx20::test {
@@ -57,7 +57,7 @@ class UploadTest : public ::testing::Test {
         return (dir.path() / name).string();
     }
 
-    int run(const std::string& path) { return runUpload(context, path.c_str()); }
+    TransferOutcome run(const std::string& path) { return runUpload(context, path.c_str()); }
 
     // The status lines in the order they were set.
     std::vector<std::string> statusLines() const {

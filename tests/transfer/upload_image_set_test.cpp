@@ -17,7 +17,7 @@ TEST_F(ImageSetUploadTest, SmallImageSetPutsExactlyTheseBytesOnTheLine) {
     tickOnly({Partition::FlashDatabase, Partition::EepromDatabase});
     box.packetsPerPartition = {0, 4};
 
-    EXPECT_EQ(run(path), 0);
+    EXPECT_TRUE(run(path).completed());
 
     const Bytes expected = concat({{ETB}, flash, {ETB}, eeprom, {ENQ}});
     EXPECT_EQ(link.written(), expected);
@@ -92,7 +92,7 @@ TEST_F(ImageSetUploadTest, HandshakesAndCompletionMessageFollowTheTicks) {
         }
         caseBox.packetsPerPartition = c.packets;
 
-        EXPECT_EQ(runUpload(caseContext, path.c_str()), 0);
+        EXPECT_TRUE(runUpload(caseContext, path.c_str()).completed());
         EXPECT_EQ(caseBox.etbs, c.etbs);
         EXPECT_EQ(caseBox.enqs, 1);
         EXPECT_EQ(caseLink.written().back(), ENQ);
@@ -136,7 +136,7 @@ TEST_F(ImageSetUploadTest, CountByteSetsPacketsAndBarRange) {
             writeImageSet(dir.path(), std::string("count-") + info.suffix,
                           {{c.partition, buildPartitionFile(c.countByte, c.packets + 1)}});
 
-        EXPECT_EQ(runUpload(caseContext, path.c_str()), 0);
+        EXPECT_TRUE(runUpload(caseContext, path.c_str()).completed());
         EXPECT_EQ(caseBox.frames.size(), static_cast<std::size_t>(c.packets) + 1);
         EXPECT_EQ(caseWindow.bars[info.barId].low, 0);
         EXPECT_EQ(caseWindow.bars[info.barId].high, c.packets);
@@ -150,7 +150,7 @@ TEST_F(ImageSetUploadTest, MissingPartitionFileStopsBeforeTheFinalEnq) {
     tickOnly({Partition::FlashDatabase, Partition::ApplicationSoftware});
     box.packetsPerPartition = {0};
 
-    EXPECT_EQ(run(path), 1);
+    EXPECT_FALSE(run(path).completed());
     EXPECT_EQ(window.errorTexts(), std::vector<std::string>{"Could not open file"});
     EXPECT_EQ(window.messages[0].icon, MessageIcon::Error);
     EXPECT_EQ(link.written(), concat({{ETB}, flash, {ETB}}));
@@ -188,7 +188,7 @@ TEST_F(ImageSetUploadTest, RejectedPacketsEndWithTheLostPacketsError) {
         }
         caseBox.answerAfterFrame[2] = c.answer;
 
-        EXPECT_EQ(runUpload(caseContext, path.c_str()), 1);
+        EXPECT_FALSE(runUpload(caseContext, path.c_str()).completed());
         EXPECT_EQ(caseBox.enqs, 1);
         EXPECT_EQ(caseWindow.statusLine, "Status: Transfer Complete");
         ASSERT_EQ(caseWindow.messages.size(), 1u);
@@ -207,7 +207,7 @@ TEST_F(ImageSetUploadTest, CommandLineFileSuppressesOnlyTheCompletionMessage) {
     const std::string path = imageSet({{Partition::EepromDatabase, buildPartitionFile(1, 4)}});
     tickOnly({Partition::EepromDatabase});
 
-    EXPECT_EQ(run(path), 0);
+    EXPECT_TRUE(run(path).completed());
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(window.statusLine, "Status: Transfer Complete");
 
@@ -215,7 +215,7 @@ TEST_F(ImageSetUploadTest, CommandLineFileSuppressesOnlyTheCompletionMessage) {
     ScriptedUploadBox failingBox{failingLink};
     failingBox.answerAfterFrame[1] = {NAK, ENQ};
     TransferContext failing{failingLink, window, pump, priorities, settings, state};
-    EXPECT_EQ(runUpload(failing, path.c_str()), 1);
+    EXPECT_FALSE(runUpload(failing, path.c_str()).completed());
     EXPECT_EQ(window.errorTexts().size(), 1u);
 }
 
@@ -241,7 +241,7 @@ TEST_F(ImageSetUploadTest, DialogIsPreparedBeforeThePortAndAfterTheAnswer) {
           "showMessage: Failed to create a handle to COM port | Handle Error"}) {
         expected.push_back(entry);
     }
-    EXPECT_EQ(run(imageSet({})), 1);
+    EXPECT_FALSE(run(imageSet({})).completed());
     EXPECT_EQ(window.log, expected);
     EXPECT_EQ(window.messages[0].owner, MessageOwner::MainWindow);
 
@@ -254,7 +254,7 @@ TEST_F(ImageSetUploadTest, DialogIsPreparedBeforeThePortAndAfterTheAnswer) {
     TransferState answeredState;
     TransferContext answeredContext{answeredLink, answered, pump,
                                     priorities,   settings, answeredState};
-    EXPECT_EQ(runUpload(answeredContext, imageSet({}).c_str()), 0);
+    EXPECT_TRUE(runUpload(answeredContext, imageSet({}).c_str()).completed());
     const long first = std::find(answered.log.begin(), answered.log.end(),
                                  "setStatusLine: Status: Turn On Box Holding Channel Down") -
                        answered.log.begin();
@@ -294,7 +294,7 @@ TEST_F(ImageSetUploadTest, PartitionFilesReplaceTheLastThreeCharacters) {
         const Bytes flash = buildPartitionFile(0, 0, static_cast<std::uint8_t>(c.chosen.size()));
         writeBytes(dir.path() / c.partitionFile, flash);
 
-        EXPECT_EQ(runUpload(caseContext, (dir.path() / c.chosen).c_str()), 0);
+        EXPECT_TRUE(runUpload(caseContext, (dir.path() / c.chosen).c_str()).completed());
         EXPECT_EQ(caseBox.frames, std::vector<Bytes>{flash});
     }
 }
@@ -311,7 +311,7 @@ TEST_F(ImageSetUploadTest, ReadTimeoutAfterTheAnswerFollowsSpeed) {
         for (const auto& info : partitionTable) {
             caseWindow.ticked[info.optionId] = false;
         }
-        EXPECT_EQ(runUpload(caseContext, imageSet({}).c_str()), 0);
+        EXPECT_TRUE(runUpload(caseContext, imageSet({}).c_str()).completed());
         ASSERT_EQ(caseLink.timeouts().size(), 2u);
         EXPECT_EQ(caseLink.timeouts()[1].readMs, speed * 5000);
         EXPECT_EQ(caseLink.timeouts()[1].writeMs, 0);

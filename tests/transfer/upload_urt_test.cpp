@@ -17,7 +17,7 @@ TEST_F(UrtUploadTest, WholeFileGoesOutAsOneStreamWithItsOwnDialogSteps) {
     const std::string path = urtFile(buildUrtFile(3, concat({header, packet1, packet2})));
     box.packetsPerPartition = {2};
 
-    EXPECT_EQ(run(path), 0);
+    EXPECT_TRUE(run(path).completed());
     EXPECT_EQ(link.written(), concat({{ETB}, header, packet1, packet2, {ENQ}}));
     EXPECT_EQ(window.count("resizeControl"), 0);
     EXPECT_EQ(window.count("writePartitionLabels"), 0);
@@ -64,7 +64,7 @@ TEST_F(UrtUploadTest, PacketCountComesFromTheFilesTotal) {
         writeBytes(dir.path() / "case.urt",
                    buildUrtFile(c.total, concat({header, packet1, packet2})));
 
-        EXPECT_EQ(runUpload(caseContext, (dir.path() / "case.urt").c_str()), 0);
+        EXPECT_TRUE(runUpload(caseContext, (dir.path() / "case.urt").c_str()).completed());
         EXPECT_EQ(caseBox.frames, c.frames);
         EXPECT_EQ(caseWindow.bars[1026].low, 0);
         EXPECT_EQ(caseWindow.bars[1026].high, c.rangeHigh);
@@ -79,7 +79,7 @@ TEST_F(UrtUploadTest, RejectedPacketsShowInTheTitleButDoNotFailIt) {
     box.packetsPerPartition = {2};
     box.answerAfterFrame[1] = {NAK, ENQ};
 
-    EXPECT_EQ(run(path), 0);
+    EXPECT_TRUE(run(path).completed());
     EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1, packet1, packet2}));
     EXPECT_EQ(window.title, "Sending Status - Packets lost: 1");
     EXPECT_TRUE(window.errorTexts().empty());
@@ -89,13 +89,13 @@ TEST_F(UrtUploadTest, RejectedPacketsShowInTheTitleButDoNotFailIt) {
 TEST_F(UrtUploadTest, CommandLineFileSuppressesTheCompletionMessage) {
     state.commandLineFile = "image.urt";
     const std::string path = urtFile(buildUrtFile(2, concat({header, packet1})));
-    EXPECT_EQ(run(path), 0);
+    EXPECT_TRUE(run(path).completed());
     EXPECT_TRUE(window.messages.empty());
 }
 
 TEST_F(UrtUploadTest, MissingFileIsReportedWithoutSendingAnything) {
     state.urtMode = 1;
-    EXPECT_EQ(run((dir.path() / "absent.urt").string()), 1);
+    EXPECT_FALSE(run((dir.path() / "absent.urt").string()).completed());
     EXPECT_EQ(window.errorTexts(), std::vector<std::string>{"Could not open file"});
     EXPECT_EQ(link.written(), Bytes{ETB});
     EXPECT_FALSE(link.isOpen());

@@ -13,7 +13,7 @@ TEST_F(UploadWaitsTest, SilentBoxIsGivenUpAfterTwoEmptyReadsWithoutMessage) {
     box.answerToEtb = {{0, {}}, {1, {}}};
     const std::string path = imageSet({{Partition::FlashDatabase, buildPartitionFile(0, 0)}});
 
-    EXPECT_EQ(run(path), 1);
+    EXPECT_FALSE(run(path).completed());
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(link.written(), (Bytes{ETB, ETB}));
     ASSERT_EQ(link.reads().size(), 2u);
@@ -51,7 +51,7 @@ TEST_F(UploadWaitsTest, OtherBytesBeforeTheAckAreAnsweredWithEtb) {
         for (const auto& info : partitionTable) {
             caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
         }
-        EXPECT_EQ(runUpload(caseContext, path.c_str()), c.result);
+        EXPECT_EQ(runUpload(caseContext, path.c_str()).completed() ? 0 : 1, c.result);
         EXPECT_EQ(caseBox.etbs, c.etbs);
         EXPECT_EQ(caseBox.frames.size(), c.result == 0 ? 1u : 0u);
         EXPECT_EQ(caseWindow.errorTexts().size(), 0u);
@@ -90,7 +90,7 @@ class UploadStopTest : public UploadTest {
             c.arm(*this, caseLink, caseBox, casePump, caseState);
 
             const long descriptors = openDescriptors();
-            EXPECT_EQ(runUpload(caseContext, path.c_str()), 1);
+            EXPECT_FALSE(runUpload(caseContext, path.c_str()).completed());
             EXPECT_EQ(openDescriptors(), descriptors);
             EXPECT_EQ(caseBox.frames.size(), c.frames);
             EXPECT_EQ(caseBox.etbs, c.etbs);
@@ -225,7 +225,7 @@ TEST_F(UploadTest, FinalEnqIsWrittenAgainAfterAWriteThatTimedOut) {
     const std::string path = imageSet({{Partition::FlashDatabase, buildPartitionFile(0, 0)}});
     tickOnly({Partition::FlashDatabase});
     box.afterFrame = [this](int) { link.failNextWrites(2); };
-    EXPECT_EQ(run(path), 0);
+    EXPECT_TRUE(run(path).completed());
     EXPECT_EQ(box.enqs, 1);
     EXPECT_EQ(statusMessages(), std::vector<std::string>{powerCycleText});
     EXPECT_TRUE(window.errorTexts().empty());

@@ -9,14 +9,20 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <functional>
 #include <memory>
 
-#include "transfer/priorities.h"
+#include "protocol/partition.h"
 #include "settings/settings.h"
 #include "support/fake_serial_link.h"
+#include "transfer/priorities.h"
 #include "ui/about_dialog.h"
+#include "ui/dialog_font.h"
 #include "ui/main_dialog.h"
 #include "ui/setup_dialog.h"
 #include "ui/status_dialog.h"
@@ -155,6 +161,91 @@ QString textOf(QWidget* widget) {
     return {};
 }
 
+// The rectangle (in the control's own coordinates) that the style leaves for its text.
+QRect roomForText(QWidget* widget) {
+    QStyle* style = widget->style();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+        return style->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+            .adjusted(margin / 2, 0, -margin / 2, 0);
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        return style->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect label =
+            style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        return {label.topLeft(), QSize(group->width() - 2 * label.x(), label.height())};
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QMargins margins = edit->textMargins();
+        // A line edit keeps two more pixels clear on each side of its text.
+        return style->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+            .marginsRemoved(margins)
+            .adjusted(2, 0, -2, 0);
+    }
+    return widget->contentsRect();
+}
+
+// The size `text` takes in `widget`'s font, wrapped at `width` where the control wraps.
+QSize textSize(QWidget* widget, const QString& text, int width) {
+    const QFontMetrics metrics(widget->font());
+    const auto* label = qobject_cast<QLabel*>(widget);
+    const int flags =
+        Qt::TextShowMnemonic |
+        (label != nullptr && label->wordWrap() ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
+    QSize size = metrics.boundingRect(QRect(0, 0, width, 10000), flags, text).size();
+    // In whole lines of the font's height (the layout rounds a fractional height up).
+    const int lines = std::max(1, qRound(double(size.height()) / metrics.lineSpacing()));
+    size.setHeight(lines * metrics.height() + (lines - 1) * metrics.leading());
+    return size;
+}
+
+// Where a label draws its pixmap, centred, in the coordinates of its parent.
+QRect pixmapRect(QLabel* icon) {
+    const QSize size = icon->pixmap().deviceIndependentSize().toSize();
+    QRect drawn(QPoint(), size);
+    drawn.moveCenter(icon->geometry().center());
+    return drawn;
+}
+
+// The desktop's font at a size for the length of a test, as the user may have chosen it.
+class ScopedDesktopFont {
+  public:
+    explicit ScopedDesktopFont(int points) : saved_(QApplication::font()) {
+        QFont font = saved_;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
+    ~ScopedDesktopFont() { QApplication::setFont(saved_); }
+    ScopedDesktopFont(const ScopedDesktopFont&) = delete;
+    ScopedDesktopFont& operator=(const ScopedDesktopFont&) = delete;
+
+  private:
+    QFont saved_;
+};
+
+// The desktop font sizes the layout tests run at: small, common and large.
+void desktopFontSizes() {
+    QTest::addColumn<int>("points");
+    for (int points : {6, 8, 9, 10, 11, 12, 14, 16}) {
+        QTest::addRow("%dpt", points) << points;
+    }
+}
+
 bool takesTabFocus(QWidget* widget) {
     return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
 }
@@ -281,6 +372,116 @@ class DialogLayoutTest : public QObject {
         QTest::keyClick(&dialog, Qt::Key_Return);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // No text is cut off: each button's, check box's, label's and group title's text fits
+    // the room its control leaves for it, in every dialog.
+    void everyTextFitsItsControl_data() { desktopFontSizes(); }
+    void everyTextFitsItsControl() {
+        QFETCH(int, points);
+        const ScopedDesktopFont desktop(points);
+        for (const auto& [make, expected] : dialogs()) {
+            const std::unique_ptr<ResourceDialog> dialog = make();
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+            auto* status = dynamic_cast<StatusDialog*>(dialog.get());
+            if (status != nullptr) {
+                status->writePartitionLabels();  // the partition names beside the bars
+            }
+            const auto check = [&](QWidget* widget) {
+                const QString text = textOf(widget);
+                if (text.isEmpty() || text.startsWith(':') || qobject_cast<QComboBox*>(widget)) {
+                    return;  // icons; the port field scrolls a long path
+                }
+                const QRect room = roomForText(widget);
+                const QSize needed = textSize(widget, text, room.width());
+                const QString where = QStringLiteral("dialog %1, \"%2\": needs %3x%4, has %5x%6")
+                                          .arg(expected->name, text)
+                                          .arg(needed.width())
+                                          .arg(needed.height())
+                                          .arg(room.width())
+                                          .arg(room.height());
+                QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                         qPrintable(where));
+            };
+            for (QWidget* widget :
+                 dialog->clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                check(widget);
+            }
+            // Every status line a transfer writes.
+            auto* statusLine = dialog->controlAs<QLineEdit>(1003);
+            for (const PartitionInfo& info : partitionTable) {
+                if (status != nullptr && statusLine != nullptr) {
+                    for (const char* line : {info.receivingStatus, info.sendingStatus}) {
+                        statusLine->setText(QString::fromUtf8(line));
+                        check(statusLine);
+                    }
+                }
+            }
+        }
+    }
+
+    // Every window is as wide as its title bar needs, so no window manager cuts a title.
+    void everyWindowHoldsItsTitle_data() { desktopFontSizes(); }
+    void everyWindowHoldsItsTitle() {
+        QFETCH(int, points);
+        const ScopedDesktopFont desktop(points);
+        for (const auto& [make, expected] : dialogs()) {
+            const std::unique_ptr<ResourceDialog> dialog = make();
+            if (dialog->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+                continue;
+            }
+            QVERIFY2(dialog->width() >= titleBarWidth(dialog->windowTitle()),
+                     qPrintable(QStringLiteral("%1: %2 < %3")
+                                    .arg(dialog->windowTitle())
+                                    .arg(dialog->width())
+                                    .arg(titleBarWidth(dialog->windowTitle()))));
+        }
+    }
+
+    // The main dialog's icons sit inside their group frames, clear of the frame lines
+    // and of the group titles.
+    void iconsStayClearOfTheirGroupFrames_data() { desktopFontSizes(); }
+    void iconsStayClearOfTheirGroupFrames() {
+        QFETCH(int, points);
+        const ScopedDesktopFont desktop(points);
+        MainDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QList<QGroupBox*> groups = dialog.clientArea()->findChildren<QGroupBox*>();
+        QCOMPARE(groups.size(), 2);
+        int inside = 0;
+        for (QLabel* icon : dialog.clientArea()->findChildren<QLabel*>()) {
+            const QRect drawn = pixmapRect(icon);
+            for (QGroupBox* group : groups) {
+                QStyleOptionGroupBox option;
+                option.initFrom(group);
+                option.text = group->title();
+                option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+                const QRect frame = group->style()
+                                        ->subControlRect(QStyle::CC_GroupBox, &option,
+                                                         QStyle::SC_GroupBoxFrame, group)
+                                        .translated(group->pos());
+                const QRect title = group->style()
+                                        ->subControlRect(QStyle::CC_GroupBox, &option,
+                                                         QStyle::SC_GroupBoxLabel, group)
+                                        .translated(group->pos());
+                if (!frame.intersects(drawn)) {
+                    continue;
+                }
+                ++inside;
+                // One clear pixel between the picture and the frame line on every side.
+                const QRect clear = frame.adjusted(2, 2, -2, -2);
+                QVERIFY2(clear.contains(drawn) && !title.intersects(drawn),
+                         qPrintable(QStringLiteral("icon at %1,%2 %3x%4, group %5")
+                                        .arg(drawn.x())
+                                        .arg(drawn.y())
+                                        .arg(drawn.width())
+                                        .arg(drawn.height())
+                                        .arg(group->title())));
+            }
+        }
+        QCOMPARE(inside, 6);
     }
 
     void dialogUnitsKeepTheProportions() {

@@ -17,11 +17,12 @@
 #include "box/box_image.h"
 #include "box/box_receiver.h"
 #include "box/box_sender.h"
-#include "platform/posix/posix_serial_link.h"
-#include "transfer/priorities.h"
 #include "modal_helper.h"
+#include "platform/posix/serial_port.h"
+#include "port/interruptible_link.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
+#include "transfer/priorities.h"
 #include "ui/status_dialog.h"
 
 using namespace vx20;
@@ -62,7 +63,8 @@ class GuiTransferTest : public QObject {
 
     std::unique_ptr<test::TempDir> dir_;
     std::unique_ptr<test::PtyPair> pty_;
-    std::unique_ptr<PosixSerialLink> link_;
+    std::unique_ptr<PosixSerialLink> port_;
+    std::unique_ptr<InterruptibleLink> link_;  // the program's link stack, pump included
     NoPriorities priorities_;
     Settings settings_;
     std::unique_ptr<TransferState> state_;
@@ -76,11 +78,8 @@ class GuiTransferTest : public QObject {
     // The box plays its side on the pty master in a thread of its own.
     template <typename Play>
     void startBox(Play play) {
-        const int master = pty_->takeMaster();
-        box_ = std::thread([this, master, play] {
-            auto boxLink = PosixSerialLink::adoptDescriptor(master);
-            play(*boxLink, &boxStop_);
-        });
+        box_ =
+            std::thread([this, boxLink = pty_->takeBoxSide(), play] { play(*boxLink, &boxStop_); });
     }
 
     std::unique_ptr<StatusDialog> open(StatusKind kind, const std::string& path) {
@@ -118,13 +117,14 @@ class GuiTransferTest : public QObject {
     void init() {
         dir_ = std::make_unique<test::TempDir>();
         pty_ = std::make_unique<test::PtyPair>();
-        link_ = std::make_unique<PosixSerialLink>();
+        port_ = std::make_unique<PosixSerialLink>();
         settings_ = Settings{};
-        settings_.Port = pty_->slavePath();
+        settings_.Port = pty_->portName();
         settings_.BAUD_RATE = baudRate;
         settings_.SPEED = 1;
         settings_.packetLengthOverride = packetLength;
         state_ = std::make_unique<TransferState>();
+        link_ = std::make_unique<InterruptibleLink>(*port_, state_->cancelRequested);
         services_ = std::make_unique<TransferServices>(
             TransferServices{*link_, priorities_, settings_, *state_,
                              [this](MessagePump* pump) { link_->setIdlePump(pump, idleSliceMs); }});
@@ -142,6 +142,7 @@ class GuiTransferTest : public QObject {
             box_.join();
         }
         link_.reset();
+        port_.reset();
         pty_.reset();
     }
 
@@ -166,7 +167,7 @@ class GuiTransferTest : public QObject {
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), 1);
         QVERIFY(mainWindow_->isVisible());
-        QVERIFY(!link_->isOpen());
+        QVERIFY(!port_->isOpen());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Receiving Status - Packets lost: 0"));
         QCOMPARE(dialog->controlAs<QLineEdit>(1003)->text(),
                  QStringLiteral("Status: Transfer Complete"));
@@ -290,9 +291,9 @@ class GuiTransferTest : public QObject {
             QVERIFY(mainWindow_->isVisible());
             QCOMPARE(state_->cancelRequested.load(), 1);
             // The port is free again.
-            QVERIFY(!link_->isOpen());
+            QVERIFY(!port_->isOpen());
             PosixSerialLink again;
-            QCOMPARE(again.open(pty_->slavePath(), baudRate), OpenStatus::Ok);
+            QCOMPARE(again.open(pty_->portName(), baudRate), OpenStatus::Ok);
         }
     }
 

@@ -1,5 +1,5 @@
-// The Setup dialog: what it shows from config.ini, what OK writes, what Cancel and the
-// close box leave alone; and the serial devices it offers.
+// The Setup dialog: what it shows from config.ini, what OK writes or refuses, what Cancel
+// and the close box leave alone; and the serial devices it offers.
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "modal_helper.h"
 #include "support/temp_dir.h"
 #include "ui/serial_devices.h"
 #include "ui/setup_dialog.h"
@@ -58,9 +59,13 @@ class SetupDialogTest : public QObject {
             {"Port=com3\nPacketLength=512\n", {}, 2, "COM3", "512"},
             {"PacketLength=1\n", {}, 0, "COM1", "1"},  // no Port: COM1
             {"Port=COM13\n", {}, -1, "", "Err"},       // beyond the list
-            {"Port=LPT1\n", {}, -1, "", "Err"},        // not a port name at all
+            {"Port=COM3x\n", {}, 2, "COM3", "Err"},    // the digits after "COM" count
+            {"Port=LPT1\n", {}, 0, "COM1", "Err"},     // whatever the first three are
+            {"Port=COMx\n", {}, -1, "", "Err"},        // no digits: no entry
             {"Port=/dev/ttyUSB0\n", {"/dev/ttyACM0", "/dev/ttyUSB0"}, 13, "/dev/ttyUSB0", "Err"},
-            {"Port=/dev/ttyUSB9\n", {"/dev/ttyUSB0"}, -1, "", "Err"},  // gone since
+            // A path not found on this machine is shown as it stands, whatever its length.
+            {"Port=/dev/ttyUSB9\n", {"/dev/ttyUSB0"}, -1, "/dev/ttyUSB9", "Err"},
+            {"Port=/dev/pts/17\n", {}, -1, "/dev/pts/17", "Err"},
         };
         for (const Case& c : cases) {
             writeConfig(c.options);
@@ -93,15 +98,110 @@ class SetupDialogTest : public QObject {
                  std::string("[OPTIONS]\nLastDir=/tmp/\nPort=COM11\nPacketLength=2048\n"));
     }
 
-    void okKeepsAnUnlistedPortAndStoresTheFieldUnchecked() {
-        writeConfig("Port=LPT1\nPacketLength=2048\n");
+    void okWithNothingChosenKeepsTheStoredName() {
+        writeConfig("Port=COM13\nPacketLength=2048\n");
         SetupDialog dialog(settings_, {});
-        length(dialog)->clear();
-        ports(dialog)->setEditText(QStringLiteral("COM2"));  // typed text is not a choice
+        QCOMPARE(ports(dialog)->currentText(), QString());
         QTest::mouseClick(dialog.control(1009), Qt::LeftButton);
-        QCOMPARE(settings_.Port, std::string("LPT1"));
-        QCOMPARE(config(), std::string("[OPTIONS]\nLastDir=/tmp/\nPort=LPT1\nPacketLength=\n"));
-        QCOMPARE(settings_.packetLength(), 0u);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(settings_.Port, std::string("COM13"));
+        QCOMPARE(config(),
+                 std::string("[OPTIONS]\nLastDir=/tmp/\nPort=COM13\nPacketLength=2048\n"));
+    }
+
+    // What OK does with the typed field texts: writes the port and the packet length, or
+    // refuses with a message that says what is allowed, writing nothing and staying open.
+    void okTakesTypedValuesOrRefusesThem() {
+        struct Case {
+            const char* port;     // typed into the port field
+            const char* length;   // typed into the packet length field
+            const char* written;  // the file's Port and PacketLength lines; null: refused
+            const char* message;  // what the refusal says, in part
+        };
+        const Case cases[] = {
+            {"/dev/ttyUSB3", "2048", "Port=/dev/ttyUSB3\nPacketLength=2048\n", nullptr},
+            {"/tmp/box pty", "2048", "Port=/tmp/box pty\nPacketLength=2048\n", nullptr},
+            {"com2", "2048", "Port=COM2\nPacketLength=2048\n", nullptr},
+            {"COM12", "2048", "Port=COM12\nPacketLength=2048\n", nullptr},
+            {"LPT1", "2048", nullptr, "COM1 to COM12"},
+            {"COM13", "2048", nullptr, "/dev/ttyUSB0"},
+            {"ttyUSB0", "2048", nullptr, "COM1 to COM12"},
+            // PacketLength: 1 to 2979, the most a packet buffer holds.
+            {"COM1", "1", "Port=COM1\nPacketLength=1\n", nullptr},
+            {"COM1", "2979", "Port=COM1\nPacketLength=2979\n", nullptr},
+            {"COM1", "0", nullptr, "from 1 to 2979"},
+            {"COM1", "2980", nullptr, "from 1 to 2979"},
+            {"COM1", "abc", nullptr, "from 1 to 2979"},
+            {"COM1", "", nullptr, "from 1 to 2979"},
+            {"COM1", "Err", nullptr, "from 1 to 2979"},
+            {"COM1", "-1", nullptr, "from 1 to 2979"},
+        };
+        for (const Case& c : cases) {
+            const QString where = QStringLiteral("%1 / %2").arg(c.port, c.length);
+            writeConfig("Port=COM5\nPacketLength=512\n");
+            const std::string before = config();
+            SetupDialog dialog(settings_, {"/dev/ttyUSB0"});
+            dialog.show();
+            ports(dialog)->setEditText(QString::fromUtf8(c.port));
+            length(dialog)->setText(QString::fromUtf8(c.length));
+            auto seen = std::make_shared<test::SeenMessage>();
+            if (c.written == nullptr) {
+                test::answerMessage(seen);
+            }
+            QTest::mouseClick(dialog.control(1009), Qt::LeftButton);
+            if (c.written != nullptr) {
+                QVERIFY2(!dialog.isVisible(), qPrintable(where));
+                QCOMPARE(config(), "[OPTIONS]\nLastDir=/tmp/\n" + std::string(c.written));
+                QCOMPARE(QString::fromStdString(settings_.Port),
+                         QString::fromUtf8(c.written).section('\n', 0, 0).mid(5));
+            } else {
+                QTRY_VERIFY2(!seen->text.isEmpty(), qPrintable(where));
+                QVERIFY2(seen->text.contains(QString::fromUtf8(c.message)), qPrintable(seen->text));
+                QCOMPARE(seen->icon, QMessageBox::Warning);
+                QVERIFY2(dialog.isVisible(), qPrintable(where));
+                QCOMPARE(config(), before);
+                QCOMPARE(settings_.Port, std::string("COM5"));
+            }
+        }
+    }
+
+    // A device with a stable name is listed by that name and the device it points at;
+    // choosing it, by the list or by typing its entry, writes the path.
+    void byIdDevicesAreListedByNameAndWrittenByPath() {
+        namespace fs = std::filesystem;
+        const fs::path byId = dir_->path() / "dev" / "serial" / "by-id";
+        fs::create_directories(byId);
+        dir_->write("dev/ttyUSB0", "");
+        const fs::path stable = byId / "usb-FTDI_FT232R_A50285BI-if00-port0";
+        fs::create_symlink("../../ttyUSB0", stable);
+        const fs::path dangling = byId / "usb-gone-port0";
+        fs::create_symlink("../../ttyUSB7", dangling);
+        const std::vector<std::string> devices{stable.string(), dangling.string(), "/dev/ttyACM0"};
+
+        writeConfig("Port=" + stable.string() + "\nPacketLength=2048\n");
+        SetupDialog dialog(settings_, devices);
+        QCOMPARE(ports(dialog)->count(), 15);
+        QCOMPARE(ports(dialog)->itemText(12),
+                 QStringLiteral("usb-FTDI_FT232R_A50285BI-if00-port0 (ttyUSB0)"));
+        QCOMPARE(ports(dialog)->itemText(13), QStringLiteral("usb-gone-port0"));
+        QCOMPARE(ports(dialog)->itemText(14), QStringLiteral("/dev/ttyACM0"));
+        // The stored path selects its entry.
+        QCOMPARE(ports(dialog)->currentIndex(), 12);
+
+        const auto expect = [](const fs::path& port) {
+            return "[OPTIONS]\nLastDir=/tmp/\nPort=" + port.string() + "\nPacketLength=2048\n";
+        };
+        QTest::mouseClick(dialog.control(1009), Qt::LeftButton);
+        QCOMPARE(config(), expect(stable));
+
+        SetupDialog typed(settings_, devices);
+        typed.show();
+        ports(typed)->setCurrentIndex(0);
+        ports(typed)->setEditText(QStringLiteral("usb-gone-port0"));
+        QTest::mouseClick(typed.control(1009), Qt::LeftButton);
+        QVERIFY(!typed.isVisible());
+        QCOMPARE(config(), expect(dangling));
+        QCOMPARE(settings_.Port, dangling.string());
     }
 
     void enterRightAfterOpeningPressesOk() {

@@ -8,11 +8,12 @@
 #include <QTest>
 #include <memory>
 
-#include "platform/posix/posix_serial_link.h"
-#include "transfer/priorities.h"
 #include "modal_helper.h"
+#include "platform/posix/serial_port.h"
+#include "port/interruptible_link.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
+#include "transfer/priorities.h"
 #include "ui/shell.h"
 
 using namespace vx20;
@@ -31,12 +32,14 @@ class ShellQuitTest : public QObject {
         test::TempDir dir;
         test::ScopedWorkingDirectory cwd(dir.path());
         test::PtyPair pty;
-        dir.write("config.ini", "[OPTIONS]\nLastDir=" + dir.path().string() +
-                                    "/\nPort=" + pty.slavePath() + "\n");
-        PosixSerialLink link;
+        dir.write("config.ini",
+                  "[OPTIONS]\nLastDir=" + dir.path().string() + "/\nPort=" + pty.portName() + "\n");
+        PosixSerialLink port;
+        InterruptibleLink link(port);  // as the program builds it
         NoPriorities priorities;
         Shell shell(link, priorities, dir.path().string(),
                     [&link](MessagePump* pump) { link.setIdlePump(pump, idleSliceMs); });
+        link.watch(shell.state().cancelRequested);
         QCOMPARE(shell.start({"vx20-gui"}), std::nullopt);
 
         auto stop = std::make_shared<bool>(false);
@@ -58,7 +61,7 @@ class ShellQuitTest : public QObject {
                     // The user closes the dialog (the download goes on), then ends the
                     // program from the main dialog.
                     QTimer::singleShot(300, status, [&, status] {
-                        portWasOpen = link.isOpen();
+                        portWasOpen = port.isOpen();
                         status->close();
                         runningShown = shell.mainDialog().statusBar()->currentMessage();
                         QTest::mouseClick(shell.mainDialog().control(1000), Qt::LeftButton);
@@ -82,9 +85,9 @@ class ShellQuitTest : public QObject {
         QVERIFY(shell.quitRequested());
         QCOMPARE(shell.exitCode(), 0);
         QVERIFY(!shell.mainDialog().isVisible());
-        QVERIFY(!link.isOpen());
+        QVERIFY(!port.isOpen());
         PosixSerialLink again;
-        QCOMPARE(again.open(pty.slavePath(), 115200), OpenStatus::Ok);
+        QCOMPARE(again.open(pty.portName(), 115200), OpenStatus::Ok);
     }
 
     void closeBoxOfTheMainDialogEndsTheProgram() {

@@ -3,7 +3,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -11,12 +14,13 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QUrl>
 #include <memory>
 
-#include "transfer/priorities.h"
 #include "modal_helper.h"
 #include "support/fake_serial_link.h"
 #include "support/temp_dir.h"
+#include "transfer/priorities.h"
 #include "ui/main_dialog.h"
 #include "ui/shell.h"
 
@@ -310,15 +314,90 @@ class ShellTest : public QObject {
         QCOMPARE(seen->windows, QStringList{"file: Please Specify A Filename"});
     }
 
-    void helpWithoutItsFileShowsNothing() {
-        makeShell(iniWith(dirText() + "/"));
-        QCOMPARE(shell_->start({"vx20-gui"}), std::nullopt);
-        auto seen = std::make_shared<Seen>();
-        answerWindows(seen, {});
-        shell_->runCommand(40007);
-        QTest::qWait(50);
-        QVERIFY(seen->windows.isEmpty());
-        QVERIFY(shell_->mainDialog().isVisible());
+    // F1 (Help > Contents) hands the guide's file URL to the browser; a browser that does
+    // not answer, or a guide that is missing, is told with the file's path.
+    void helpOpensTheGuideOrSaysWhereItIs() {
+        struct Case {
+            bool guideThere;
+            bool browserAnswers;
+            const char* message;  // the start of the message, or empty for none
+        };
+        const Case cases[] = {
+            {true, true, ""},
+            {true, false, "message: Help: No web browser could be started"},
+            {false, true, "message: Help: The user guide is missing"},
+        };
+        for (const Case& c : cases) {
+            makeShell(iniWith(dirText() + "/"));
+            QCOMPARE(shell_->start({"vx20-gui"}), std::nullopt);
+            MainDialog& main = shell_->mainDialog();
+            QVERIFY(QTest::qWaitForWindowExposed(&main));
+            const QString guide = QString::fromStdString(dir_->file("share/vx20 guide.html"));
+            QVERIFY(QDir().mkpath(QFileInfo(guide).path()));
+            if (c.guideThere) {
+                dir_->write("share/vx20 guide.html", "<html></html>");
+            } else {
+                QFile::remove(guide);
+            }
+            auto asked = std::make_shared<QList<QUrl>>();
+            shell_->helpServices() = {[guide] { return guide; },
+                                      [asked, c](const QUrl& url) {
+                                          asked->append(url);
+                                          return c.browserAnswers;
+                                      }};
+            auto seen = std::make_shared<Seen>();
+            answerWindows(seen, {});
+            QTest::keyClick(&main, Qt::Key_F1);
+            QTest::qWait(50);
+            QCOMPARE(*asked,
+                     c.guideThere ? QList<QUrl>{QUrl::fromLocalFile(guide)} : QList<QUrl>{});
+            if (*c.message == '\0') {
+                QVERIFY(seen->windows.isEmpty());
+            } else {
+                QCOMPARE(seen->windows.size(), 1);
+                QVERIFY2(seen->windows.front().startsWith(QString::fromUtf8(c.message)),
+                         qPrintable(seen->windows.front()));
+                QVERIFY2(seen->windows.front().endsWith(guide), qPrintable(seen->windows.front()));
+            }
+            QVERIFY(main.isVisible());
+            *stop_ = true;
+            shell_.reset();
+        }
+    }
+
+    // Without a guide of its own, the program finds the installed one beside it, else
+    // the one in its source tree, else names the installed place.
+    void userGuideIsFoundBesideTheProgramOrInTheSources() {
+        const QString root = QString::fromStdString(dir_->path().string());
+        const QString installed = root + "/usr/share/doc/vx20/vx20-guide.html";
+        const QString inSources = root + "/src/docs/vx20-guide.html";
+        QVERIFY(QDir().mkpath(root + "/usr/share/doc/vx20"));
+        QVERIFY(QDir().mkpath(root + "/src/docs"));
+        struct Case {
+            bool installedThere;
+            bool sourceThere;
+            QString found;
+        };
+        const Case cases[] = {
+            {true, true, installed},
+            {false, true, inSources},
+            {false, false, installed},
+            {true, false, installed},
+        };
+        for (const Case& c : cases) {
+            QFile::remove(installed);
+            QFile::remove(inSources);
+            if (c.installedThere) {
+                dir_->write("usr/share/doc/vx20/vx20-guide.html", "");
+            }
+            if (c.sourceThere) {
+                dir_->write("src/docs/vx20-guide.html", "");
+            }
+            QCOMPARE(findUserGuide(root + "/usr/bin", root + "/src"), c.found);
+        }
+        // Run from the build folder, the program finds the guide of its own source tree.
+        const QString source = QStringLiteral(VX20_SOURCE_DIR);
+        QCOMPARE(findUserGuide(root + "/build/bin", source), source + "/docs/vx20-guide.html");
     }
 
     void aboutClosesWithOkOnly() {

@@ -1,8 +1,9 @@
-#include "platform/posix/port_name.h"
+#include "platform/platform.h"
 
-namespace vx20 {
+namespace vx20::platform {
 namespace {
 
+// COMn is /dev/ttyS(n-1): the serial ports the way the settings name them.
 constexpr int highestComPort = 12;  // COM names the settings can hold ("COM12" is 5 chars)
 constexpr const char* serialDevicePrefix = "/dev/ttyS";  // COMn is /dev/ttyS(n-1)
 
@@ -33,4 +34,4 @@ std::optional<std::string> devicePathForPort(const std::string& portName) {
     return serialDevicePrefix + std::to_string(number - 1);
 }
 
-}  // namespace vx20
+}  // namespace vx20::platform

@@ -1,4 +1,4 @@
-#include "platform/posix/port_name.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(PortName, ComNamesAndDevicePaths) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto device = devicePathForPort(c.name);
+        const auto device = platform::devicePathForPort(c.name);
         if (c.device == nullptr) {
             EXPECT_FALSE(device.has_value()) << *device;
         } else {

@@ -1,4 +1,4 @@
-#include "platform/posix/posix_files.h"
+#include "platform/posix/files.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST(PosixFiles, UploadFileReadsAsTheCLibraryFileDoes) {
     const std::string readOnly = dir.write("locked.ur1", "abc");
     chmod(readOnly.c_str(), 0444);
     for (const std::string& file : {path, missing, readOnly}) {
-        UploadFile stdio;
+        StdioUploadFile stdio;
         PosixUploadFile posix;
         if (getuid() == 0 && file == readOnly) {
             continue;  // root opens a read-only file for writing all the same

@@ -1,10 +1,12 @@
-#include "platform/posix/posix_files.h"
+#include "platform/posix/files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+
+#include "platform/platform.h"
 
 namespace vx20 {
 
@@ -29,7 +31,7 @@ std::size_t readFully(int fd, std::uint8_t* buffer, std::size_t size) {
 }
 }  // namespace
 
-long readWholeFile(const char* path, char* buffer, std::size_t size) {
+long platform::readWholeFile(const char* path, char* buffer, std::size_t size) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return -1;

@@ -1,6 +1,6 @@
 // The termios link over real pseudo-terminals: opening, exclusive use, line settings and
 // the failures open reports.
-#include "platform/posix/posix_serial_link.h"
+#include "platform/posix/serial_port.h"
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -20,20 +20,20 @@ TEST(PosixSerialLinkOpen, SecondOpenFailsUntilTheFirstCloses) {
     PtyPair pty;
     PosixSerialLink first;
     PosixSerialLink second;
-    ASSERT_EQ(first.open(pty.slavePath(), 115200), OpenStatus::Ok);
+    ASSERT_EQ(first.open(pty.portName(), 115200), OpenStatus::Ok);
 
-    EXPECT_EQ(second.open(pty.slavePath(), 115200), OpenStatus::CannotOpen);
+    EXPECT_EQ(second.open(pty.portName(), 115200), OpenStatus::CannotOpen);
     EXPECT_EQ(second.lastErrorText(), "Device or resource busy");
     EXPECT_FALSE(second.isOpen());
     EXPECT_TRUE(first.isOpen());
     // The refused opener leaves the holder's exclusive use in place.
     int exclusive = 0;
-    ASSERT_EQ(ioctl(pty.slaveFd(), TIOCGEXCL, &exclusive), 0);
+    ASSERT_EQ(ioctl(pty.portFd(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 1);
 
     first.close();
     first.close();  // harmless twice
-    EXPECT_EQ(second.open(pty.slavePath(), 115200), OpenStatus::Ok);
+    EXPECT_EQ(second.open(pty.portName(), 115200), OpenStatus::Ok);
     EXPECT_EQ(second.lastErrorText(), "");
 }
 
@@ -42,10 +42,10 @@ TEST(PosixSerialLinkOpen, SetsRaw8N1AtTheConfiguredSpeed) {
         SCOPED_TRACE(baudRate);
         PtyPair pty;
         PosixSerialLink link;
-        ASSERT_EQ(link.open(pty.slavePath(), baudRate), OpenStatus::Ok);
+        ASSERT_EQ(link.open(pty.portName(), baudRate), OpenStatus::Ok);
 
         termios port{};
-        ASSERT_EQ(tcgetattr(pty.slaveFd(), &port), 0);
+        ASSERT_EQ(tcgetattr(pty.portFd(), &port), 0);
         const speed_t expected = baudRate == 9600 ? B9600 : B115200;
         EXPECT_EQ(cfgetospeed(&port), expected);
         EXPECT_EQ(cfgetispeed(&port), expected);
@@ -74,9 +74,9 @@ TEST(PosixSerialLinkOpen, FailuresSayWhyAndLeaveNothingOpen) {
          "No such file or directory"},
         {"not a terminal", notATerminal, 115200, OpenStatus::CannotGetState,
          "Inappropriate ioctl for device"},
-        {"speed the system cannot set", pty.slavePath(), 12345, OpenStatus::CannotSetState,
+        {"speed the system cannot set", pty.portName(), 12345, OpenStatus::CannotSetState,
          "12345 baud"},
-        {"zero speed", pty.slavePath(), 0, OpenStatus::CannotSetState, "0 baud"},
+        {"zero speed", pty.portName(), 0, OpenStatus::CannotSetState, "0 baud"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,13 +91,13 @@ TEST(PosixSerialLinkOpen, FailuresSayWhyAndLeaveNothingOpen) {
     }
     // The refused speed left the port free.
     PosixSerialLink link;
-    EXPECT_EQ(link.open(pty.slavePath(), 115200), OpenStatus::Ok);
+    EXPECT_EQ(link.open(pty.portName(), 115200), OpenStatus::Ok);
 }
 
 TEST(PosixSerialLinkOpen, BytesPassUnchangedBothWays) {
     PtyPair pty;
     PosixSerialLink link;
-    ASSERT_EQ(link.open(pty.slavePath(), 115200), OpenStatus::Ok);
+    ASSERT_EQ(link.open(pty.portName(), 115200), OpenStatus::Ok);
     link.setTimeouts(1000, 1000);
     // Every byte value, including CR, LF, XON/XOFF, and the control bytes of the protocol.
     std::vector<std::uint8_t> all(256);
@@ -105,9 +105,9 @@ TEST(PosixSerialLinkOpen, BytesPassUnchangedBothWays) {
         all[i] = static_cast<std::uint8_t>(i);
     }
     EXPECT_EQ(link.writeBlock(all.data(), all.size()), all.size());
-    EXPECT_EQ(pty.readMaster(all.size(), 1000), all);
+    EXPECT_EQ(pty.readBoxSide(all.size(), 1000), all);
 
-    ASSERT_EQ(pty.writeMaster(all, 1000), all.size());
+    ASSERT_EQ(pty.writeBoxSide(all, 1000), all.size());
     std::vector<std::uint8_t> got(all.size());
     const ReadResult result = link.readBlock(got.data(), got.size());
     EXPECT_EQ(result.count, all.size());
@@ -118,8 +118,8 @@ TEST(PosixSerialLinkOpen, BytesPassUnchangedBothWays) {
 TEST(PosixSerialLinkOpen, AdoptedMasterTalksToTheOpenedPort) {
     PtyPair pty;
     PosixSerialLink pc;
-    ASSERT_EQ(pc.open(pty.slavePath(), 115200), OpenStatus::Ok);
-    auto box = PosixSerialLink::adoptDescriptor(pty.takeMaster());
+    ASSERT_EQ(pc.open(pty.portName(), 115200), OpenStatus::Ok);
+    auto box = pty.takeBoxSide();
     ASSERT_NE(box, nullptr);
     pc.setTimeouts(1000, 1000);
     box->setTimeouts(1000, 1000);
@@ -139,7 +139,7 @@ TEST(PosixSerialLinkOpen, AdoptedMasterTalksToTheOpenedPort) {
 
     // The PC closes the port: the box side sees the line go.
     pc.close();
-    pty.releaseSlave();
+    pty.releasePort();
     const ReadResult gone = box->readByte(answer);
     EXPECT_TRUE(gone.failed);
     EXPECT_EQ(gone.count, 0u);

@@ -1,4 +1,4 @@
-#include "platform/posix/posix_priorities.h"
+#include "platform/posix/priorities.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

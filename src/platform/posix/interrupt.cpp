@@ -1,10 +1,8 @@
-#include "cli/signal_cancel.h"
-
-#include <csignal>
+#include "platform/interrupt.h"
 
 #include <signal.h>
 
-namespace vx20::cli {
+namespace vx20::platform {
 
 namespace {
 
@@ -17,6 +15,11 @@ static_assert(std::atomic<std::atomic<int>*>::is_always_lock_free);
 struct sigaction previousInterrupt {};
 struct sigaction previousTerminate {};
 
+std::atomic<std::atomic<bool>*> stopTarget{nullptr};
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
+struct sigaction previousStopInterrupt {};
+struct sigaction previousStopTerminate {};
+
 extern "C" void onCancelSignal(int signalNumber) {
     lastSignal.store(signalNumber);
     std::atomic<int>* target = cancelTarget.load();
@@ -25,9 +28,16 @@ extern "C" void onCancelSignal(int signalNumber) {
     }
 }
 
+extern "C" void onStopSignal(int) {
+    std::atomic<bool>* target = stopTarget.load();
+    if (target != nullptr) {
+        target->store(true);
+    }
+}
+
 }  // namespace
 
-SignalCancel::SignalCancel(std::atomic<int>& cancelRequested) {
+CancelOnInterrupt::CancelOnInterrupt(std::atomic<int>& cancelRequested) {
     lastSignal.store(0);
     cancelTarget.store(&cancelRequested);
     struct sigaction action {};
@@ -39,14 +49,30 @@ SignalCancel::SignalCancel(std::atomic<int>& cancelRequested) {
     sigaction(SIGTERM, &action, &previousTerminate);
 }
 
-SignalCancel::~SignalCancel() {
+CancelOnInterrupt::~CancelOnInterrupt() {
     sigaction(SIGINT, &previousInterrupt, nullptr);
     sigaction(SIGTERM, &previousTerminate, nullptr);
     cancelTarget.store(nullptr);
 }
 
-int SignalCancel::receivedSignal() {
+int CancelOnInterrupt::receivedSignal() {
     return lastSignal.load();
 }
 
-}  // namespace vx20::cli
+StopOnInterrupt::StopOnInterrupt(std::atomic<bool>& stop) {
+    stopTarget.store(&stop);
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns and sees the flag
+    sigaction(SIGINT, &action, &previousStopInterrupt);
+    sigaction(SIGTERM, &action, &previousStopTerminate);
+}
+
+StopOnInterrupt::~StopOnInterrupt() {
+    sigaction(SIGINT, &previousStopInterrupt, nullptr);
+    sigaction(SIGTERM, &previousStopTerminate, nullptr);
+    stopTarget.store(nullptr);
+}
+
+}  // namespace vx20::platform

@@ -1,6 +1,6 @@
 // The termios link's reads against the clock, over real pseudo-terminals: a read ends the
 // moment its bytes are there, a silent line ends it at the time-out, a pulled cable
-// fails it at once, and the idle pump changes none of that.
+// fails it at once, and the interruptible link's idle pump on top changes none of that.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -10,7 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/posix_serial_link.h"
+#include "platform/posix/serial_port.h"
+#include "port/interruptible_link.h"
 #include "support/pty_pair.h"
 #include "support/recording_window.h"
 
@@ -28,7 +29,7 @@ struct TimedRead {
     std::chrono::milliseconds elapsed;
 };
 
-TimedRead timedRead(PosixSerialLink& link, std::vector<std::uint8_t>& buffer) {
+TimedRead timedRead(SerialLink& link, std::vector<std::uint8_t>& buffer) {
     const auto start = Clock::now();
     const ReadResult result = link.readBlock(buffer.data(), buffer.size());
     return {result, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)};
@@ -36,19 +37,19 @@ TimedRead timedRead(PosixSerialLink& link, std::vector<std::uint8_t>& buffer) {
 
 class PtyLink : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(link.open(pty.slavePath(), 115200), OpenStatus::Ok); }
+    void SetUp() override { ASSERT_EQ(link.open(pty.portName(), 115200), OpenStatus::Ok); }
 
     // Writes `bytes` to the other end after `delayMs`, from another thread.
     void sendLater(int delayMs, std::vector<std::uint8_t> bytes) {
         senders.emplace_back([this, delayMs, bytes = std::move(bytes)] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            pty.writeMaster(bytes, 1000);
+            pty.writeBoxSide(bytes, 1000);
         });
     }
     void closeMasterLater(int delayMs) {
         senders.emplace_back([this, delayMs] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            pty.closeMaster();
+            pty.closeBoxSide();
         });
     }
     void joinSenders() {
@@ -108,15 +109,15 @@ TEST_F(PtyLink, PulledCableFailsTheReadAtOnce) {
         SCOPED_TRACE(c.name);
         PtyPair cable;
         PosixSerialLink port;
-        ASSERT_EQ(port.open(cable.slavePath(), 115200), OpenStatus::Ok);
+        ASSERT_EQ(port.open(cable.portName(), 115200), OpenStatus::Ok);
         port.setTimeouts(3000, 1000);
         std::thread puller;
         if (c.closeAfterMs < 0) {
-            cable.closeMaster();
+            cable.closeBoxSide();
         } else {
             puller = std::thread([&cable, &c] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(c.closeAfterMs));
-                cable.closeMaster();
+                cable.closeBoxSide();
             });
         }
         std::vector<std::uint8_t> one(1);
@@ -149,20 +150,21 @@ TEST_F(PtyLink, IdlePumpRunsDuringLongWaitsWithoutChangingThem) {
         {"bytes without a time-out", 0, 200, 0, 3, 200, 2},
         {"slow pump does not stretch the time-out", 300, -1, 40, 0, 300, 2},
     };
+    InterruptibleLink interruptible(link);  // as the desktop program runs the port
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::CountingPump pump;
         pump.onPump = [&c](int) {
             std::this_thread::sleep_for(std::chrono::milliseconds(c.pumpCostMs));
         };
-        link.setIdlePump(&pump, 50);
-        link.setTimeouts(c.readTimeoutMs, 0);
+        interruptible.setIdlePump(&pump, 50);
+        interruptible.setTimeouts(c.readTimeoutMs, 0);
         if (c.dataAfterMs >= 0) {
             sendLater(c.dataAfterMs, {7, 8, 9});
         }
         std::vector<std::uint8_t> buffer(3);
 
-        const TimedRead read = timedRead(link, buffer);
+        const TimedRead read = timedRead(interruptible, buffer);
 
         EXPECT_EQ(read.result.count, c.expectedCount);
         EXPECT_FALSE(read.result.failed);
@@ -177,10 +179,10 @@ TEST_F(PtyLink, IdlePumpRunsDuringLongWaitsWithoutChangingThem) {
     }
     // A short wait is not sliced: the pump is not called.
     test::CountingPump pump;
-    link.setIdlePump(&pump, 50);
-    link.setTimeouts(30, 0);
+    interruptible.setIdlePump(&pump, 50);
+    interruptible.setTimeouts(30, 0);
     std::uint8_t byte = 0;
-    EXPECT_EQ(link.readByte(byte).count, 0u);
+    EXPECT_EQ(interruptible.readByte(byte).count, 0u);
     EXPECT_EQ(pump.calls, 0);
 }
 

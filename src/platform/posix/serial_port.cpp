@@ -1,4 +1,4 @@
-#include "platform/posix/posix_serial_link.h"
+#include "platform/posix/serial_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "platform/posix/line_settings.h"
-#include "platform/posix/port_name.h"
 
 namespace vx20 {
 namespace {
@@ -69,7 +69,7 @@ OpenStatus PosixSerialLink::failOpen(OpenStatus status, std::string reason) {
 OpenStatus PosixSerialLink::open(const std::string& portName, int baudRate) {
     close();
     lastError_.clear();
-    const std::optional<std::string> device = devicePathForPort(portName);
+    const std::optional<std::string> device = platform::devicePathForPort(portName);
     if (!device) {
         return failOpen(OpenStatus::CannotOpen,
                         "\"" + portName +
@@ -126,11 +126,6 @@ void PosixSerialLink::setTimeouts(int readTotalMs, int writeTotalMs) {
     writeTimeoutMs_ = writeTotalMs;
 }
 
-void PosixSerialLink::setIdlePump(MessagePump* pump, int sliceMs) {
-    pump_ = sliceMs > 0 ? pump : nullptr;
-    pumpSliceMs_ = sliceMs;
-}
-
 PosixSerialLink::Deadline PosixSerialLink::deadlineAfter(int totalMs) {
     if (totalMs <= 0) {
         return std::nullopt;
@@ -147,9 +142,8 @@ PosixSerialLink::WaitResult PosixSerialLink::waitFor(short events, Deadline dead
                 return WaitResult::TimedOut;
             }
         }
-        const bool sliced = pump_ != nullptr && (waitMs < 0 || waitMs > pumpSliceMs_);
         pollfd entry{fd_, events, 0};
-        const int ready = poll(&entry, 1, sliced ? pumpSliceMs_ : waitMs);
+        const int ready = poll(&entry, 1, waitMs);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -158,13 +152,6 @@ PosixSerialLink::WaitResult PosixSerialLink::waitFor(short events, Deadline dead
             return WaitResult::Failed;
         }
         if (ready == 0) {
-            if (sliced) {
-                pump_->pumpOneMessage();
-                if (fd_ < 0) {
-                    lastError_ = "the port was closed during the wait";
-                    return WaitResult::Failed;
-                }
-            }
             continue;
         }
         // Readable or writable (even with a hang-up) means: try; the read or write then

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "transfer/message_pump.h"
 #include "port/serial_link.h"
 
 namespace vx20 {
@@ -24,7 +23,7 @@ class PosixSerialLink final : public SerialLink {
     // and writes behave as on an opened port. Returns null for a negative descriptor.
     static std::unique_ptr<PosixSerialLink> adoptDescriptor(int fd);
 
-    // Opens the device for `portName` (see devicePathForPort) for this program alone:
+    // Opens the device for `portName` (see platform::devicePathForPort) for this program alone:
     // TIOCEXCL keeps out other openers, flock() also keeps out root and other programs
     // that lock. Then raw 8N1 at `baudRate`, no flow control, RTS and DTR dropped.
     // CannotOpen: unknown name, absent, not permitted or busy; CannotGetState: not a
@@ -54,11 +53,6 @@ class PosixSerialLink final : public SerialLink {
 
     std::string lastErrorText() const override { return lastError_; }
 
-    // While set, a wait longer than `sliceMs` is cut into slices of that length and
-    // `pump` is called between them, so that a front end stays alive during a long read.
-    // What is read and when the wait ends do not change. Null (or sliceMs <= 0) stops it.
-    void setIdlePump(MessagePump* pump, int sliceMs);
-
     bool isOpen() const { return fd_ >= 0; }
     // The open descriptor, or -1; for checks of the device settings.
     int descriptor() const { return fd_; }
@@ -78,8 +72,6 @@ class PosixSerialLink final : public SerialLink {
     bool exclusive_ = false;  // TIOCEXCL set
     int readTimeoutMs_ = 0;
     int writeTimeoutMs_ = 0;
-    MessagePump* pump_ = nullptr;
-    int pumpSliceMs_ = 0;
     std::string lastError_;
 };
 

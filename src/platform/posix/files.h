@@ -1,6 +1,6 @@
 #pragma once
 // The files a transfer writes and sends, on POSIX descriptors. They behave as the C
-// library's (StdioOutputFile, UploadFile) but allocate nothing: fopen takes heap memory
+// library's (StdioOutputFile, StdioUploadFile) but allocate nothing: fopen takes heap memory
 // for every file, and the transfers open one per partition while the port is open.
 
 #include <cstddef>
@@ -33,6 +33,8 @@ class PosixOutputFile final : public OutputFile {
 class PosixUploadFile final : public UploadFile {
   public:
     PosixUploadFile() = default;
+    PosixUploadFile(const PosixUploadFile&) = delete;
+    PosixUploadFile& operator=(const PosixUploadFile&) = delete;
     ~PosixUploadFile() override { close(); }
 
     bool open(const char* path) override;
@@ -46,9 +48,5 @@ class PosixUploadFile final : public UploadFile {
   private:
     int fd_ = -1;
 };
-
-// Reads the file at `path` whole into `buffer` without allocating: the byte count, or -1
-// when it cannot be read or holds more than `size` bytes. (Settings::WholeFileReader.)
-long readWholeFile(const char* path, char* buffer, std::size_t size);
 
 }  // namespace vx20

@@ -1,0 +1,39 @@
+#pragma once
+// What the front ends ask of the operating system: the serial port, the scheduling
+// priorities, the files a transfer writes and sends, and the names of the ports. One
+// folder under platform/ (posix, win32) implements it; nothing here names an OS.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "image/output_file.h"
+#include "image/upload_file.h"
+#include "port/serial_link.h"
+#include "transfer/priorities.h"
+
+namespace vx20::platform {
+
+// The serial port of this system, closed. Reads and writes block with the time-outs set;
+// an InterruptibleLink on top lets a cancel request or a front end's pump in between.
+std::unique_ptr<SerialLink> makeSerialLink();
+
+// The priorities a download raises, best effort.
+std::unique_ptr<Priorities> makePriorities();
+
+// The files a transfer writes and sends. They allocate nothing once made, so a transfer
+// opens one per partition while the port is open.
+std::unique_ptr<OutputFile> makeOutputFile();
+std::unique_ptr<UploadFile> makeUploadFile();
+
+// Reads the file at `path` whole into `buffer` without allocating: the byte count, or -1
+// when it cannot be read or holds more than `size` bytes. (Settings::WholeFileReader.)
+long readWholeFile(const char* path, char* buffer, std::size_t size);
+
+// The device a `Port` setting names: "COM1".."COM12" (letters in any case) name the
+// first twelve serial ports; a name holding "/" is a device path used as it stands.
+// Anything else names no port.
+std::optional<std::string> devicePathForPort(const std::string& portName);
+
+}  // namespace vx20::platform

@@ -1,0 +1,27 @@
+#pragma once
+// The serial ports of this machine, as `vx20 ports` and the Setup dialog offer them.
+
+#include <string>
+#include <vector>
+
+namespace vx20::platform {
+
+struct SerialPortEntry {
+    std::string path;       // the name to open: a device, or a stable name such as a by-id link
+    std::string target;     // the device a stable name points at, else empty
+    std::string comName;    // the COMn name that reaches the device, else empty
+    bool permitted = true;  // this user may open it for reading and writing
+    std::string group;      // who may open it (the device's group), for a hint
+    bool builtIn = false;   // a port of the machine itself rather than an adapter
+    bool hasStableName = false;  // a device that a stable name in the list points at
+};
+
+// The ports under `deviceRoot` (empty: the system's own place for them): the stable
+// names first, then the adapters, then the built-in ports; each group in name order, a
+// trailing number by its value (ttyUSB2 before ttyUSB10).
+std::vector<SerialPortEntry> listSerialPorts(const std::string& deviceRoot = {});
+
+// The COM name that reaches `device` ("COM1" for the first serial port ...), or empty.
+std::string comNameOf(const std::string& device);
+
+}  // namespace vx20::platform
