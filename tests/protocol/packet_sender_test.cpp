@@ -319,7 +319,7 @@ TEST_F(PacketSenderTest, RejectedShortLastPacketIsSentAgainWhole) {
         TransferContext caseContext{caseLink, window, pump, priorities, settings, caseState};
         caseBox.answerAfterFrame[2] = c.answer;
         writeBytes(dir.path() / "short.ur3", concat({header, packet1, shortFrame}));
-        UploadFile caseFile;
+        StdioUploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "short.ur3").c_str()));
         caseLink.arrive(ENQ);
         PacketSender sender(caseContext, caseFile);
