@@ -7,11 +7,13 @@
 #   make fuzz    every fuzz target for FUZZ_SECONDS (default 300) each
 #   make bench   measure vx20 against the serial line's own limit
 #   make soak    SOAK_COUNT (default 500) seeded transfers with faults against the emulator
+#   make windows cross-build vx20.exe with mingw-w64, run the portable tests under wine
 #   make package build the Debian package (build/vx20_VERSION-1_ARCH.deb)
 #   make install install into CMAKE_INSTALL_PREFIX (default /usr/local)
 BUILD ?= build
 ASAN_BUILD ?= $(BUILD)-asan
 FUZZ_BUILD ?= $(BUILD)-fuzz
+WINDOWS_BUILD ?= $(BUILD)-win
 CMAKE_FLAGS ?=
 # The sanitizer build leaves the Qt GUI out: Qt's own allocations would drown the reports.
 ASAN_CMAKE_FLAGS ?= -DVX20_BUILD_GUI=OFF
@@ -25,7 +27,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_check
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build check check-plain check-asan check-fuzz-short fuzz \
-        fuzz-build demo run bench soak clean package install
+        fuzz-build demo run bench soak windows clean package install
 
 all: build
 
@@ -66,6 +68,10 @@ demo: build
 run: build
 	@$(BUILD)/bin/vx20-gui
 
+# The Windows build: its own sysroot and wine prefix live inside $(WINDOWS_BUILD).
+windows: deps
+	@scripts/windows-check.sh $(WINDOWS_BUILD)
+
 package: build
 	@cmake --build $(BUILD) --target package
 
@@ -73,7 +79,7 @@ install: build
 	@cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
 
 # Measures vx20 against the serial line's own limit; writes bench-results.csv here.
 bench: configure

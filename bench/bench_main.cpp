@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_runs.h"
+#include "floor_runs.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ using vx20::bench::RunRow;
 
 constexpr const char* resultsFile = "bench-results.csv";
 constexpr const char* csvHeader =
-    "run,direction,elapsed_s,wire_s,ratio,cpu_pct,turnaround_median_us,turnaround_p99_us,"
-    "allocations";
+    "run,direction,answerer,elapsed_s,wire_s,ratio,cpu_pct,turnaround_median_us,"
+    "turnaround_p99_us,turn_vs_floor_median,turn_vs_floor_p99,allocations";
 
 std::string figure(const std::optional<double>& value, int decimals) {
     if (!value) {
@@ -29,32 +30,58 @@ std::string figure(const std::optional<double>& value, int decimals) {
 }
 
 std::string csvLine(const RunRow& row) {
-    return row.run + "," + row.direction + "," + figure(row.elapsedSeconds, 3) + "," +
-           figure(row.wireSeconds, 3) + "," + figure(row.ratio, 4) + "," +
-           figure(row.cpuPercent, 2) + "," + figure(row.turnaroundMedianUs, 1) + "," +
-           figure(row.turnaroundP99Us, 1) + "," +
+    return row.run + "," + row.direction + "," + row.answerer + "," +
+           figure(row.elapsedSeconds, 3) + "," + figure(row.wireSeconds, 3) + "," +
+           figure(row.ratio, 4) + "," + figure(row.cpuPercent, 2) + "," +
+           figure(row.turnaroundMedianUs, 1) + "," + figure(row.turnaroundP99Us, 1) + "," +
+           figure(row.turnVsFloorMedian, 2) + "," + figure(row.turnVsFloorP99, 2) + "," +
            (row.allocations ? std::to_string(*row.allocations) : std::string());
 }
 
 void printTable(const std::vector<RunRow>& rows) {
-    std::printf("%-8s %-9s %7s %9s %9s %7s %8s %11s %10s %9s %7s\n", "run", "direction", "packets",
-                "elapsed_s", "wire_s", "ratio", "cpu_pct", "turn_med_us", "turn_p99_us",
-                "pkts_per_s", "allocs");
+    std::printf("%-8s %-9s %-5s %7s %9s %9s %7s %7s %11s %11s %7s %7s %9s %6s\n", "run",
+                "direction", "prog", "packets", "elapsed_s", "wire_s", "ratio", "cpu_pct",
+                "turn_med_us", "turn_p99_us", "vs_fl_m", "vs_fl_99", "pkts_per_s", "allocs");
     for (const RunRow& row : rows) {
-        std::printf("%-8s %-9s %7zu %9s %9s %7s %8s %11s %10s %9s %7s%s\n", row.run.c_str(),
-                    row.direction.c_str(), row.dataPackets, figure(row.elapsedSeconds, 3).c_str(),
-                    figure(row.wireSeconds, 3).c_str(), figure(row.ratio, 4).c_str(),
-                    figure(row.cpuPercent, 2).c_str(), figure(row.turnaroundMedianUs, 1).c_str(),
-                    figure(row.turnaroundP99Us, 1).c_str(), figure(row.packetsPerSecond, 0).c_str(),
+        std::printf("%-8s %-9s %-5s %7zu %9s %9s %7s %7s %11s %11s %7s %7s %9s %6s%s\n",
+                    row.run.c_str(), row.direction.c_str(), row.answerer.c_str(), row.dataPackets,
+                    figure(row.elapsedSeconds, 3).c_str(), figure(row.wireSeconds, 3).c_str(),
+                    figure(row.ratio, 4).c_str(), figure(row.cpuPercent, 2).c_str(),
+                    figure(row.turnaroundMedianUs, 1).c_str(),
+                    figure(row.turnaroundP99Us, 1).c_str(),
+                    figure(row.turnVsFloorMedian, 2).c_str(), figure(row.turnVsFloorP99, 2).c_str(),
+                    figure(row.packetsPerSecond, 0).c_str(),
                     row.allocations ? std::to_string(*row.allocations).c_str() : "",
                     row.completed ? "" : "  NOT COMPLETED");
+    }
+}
+
+// Sets each vx20 row's turnaround against the floor row of the same run and direction.
+void compareWithFloor(std::vector<RunRow>& rows) {
+    for (RunRow& row : rows) {
+        if (row.answerer == "floor") {
+            continue;
+        }
+        for (const RunRow& floor : rows) {
+            if (floor.answerer != "floor" || floor.run != row.run ||
+                floor.direction != row.direction) {
+                continue;
+            }
+            if (row.turnaroundMedianUs && floor.turnaroundMedianUs &&
+                *floor.turnaroundMedianUs > 0) {
+                row.turnVsFloorMedian = *row.turnaroundMedianUs / *floor.turnaroundMedianUs;
+            }
+            if (row.turnaroundP99Us && floor.turnaroundP99Us && *floor.turnaroundP99Us > 0) {
+                row.turnVsFloorP99 = *row.turnaroundP99Us / *floor.turnaroundP99Us;
+            }
+        }
     }
 }
 
 }  // namespace
 
 // Arguments name the runs to make (paced-download, paced-upload, unpaced-download,
-// unpaced-upload); none: all of them.
+// unpaced-upload); none: all of them. Each run is preceded by its floor run.
 int main(int argc, char** argv) {
     const std::vector<std::string> chosen(argv + 1, argv + argc);
     std::string pattern = (std::filesystem::temp_directory_path() / "vx20-bench.XXXXXX").string();
@@ -71,29 +98,34 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "vx20-bench: paced runs at 115200 baud through the emulated box, then unpaced "
-        "runs in process (about a minute)\n");
+        "runs in process, each after its floor run (about a minute and a half)\n");
     std::fflush(stdout);
     struct Run {
         const char* name;
+        RunRow (*floor)(const std::string&);
         RunRow (*run)(const std::string&);
     };
+    using namespace vx20::bench;
     const Run runs[] = {
-        {"paced-download", vx20::bench::pacedDownload},
-        {"paced-upload", vx20::bench::pacedUpload},
-        {"unpaced-download", vx20::bench::unpacedDownload},
-        {"unpaced-upload", vx20::bench::unpacedUpload},
+        {"paced-download", pacedFloorDownload, pacedDownload},
+        {"paced-upload", pacedFloorUpload, pacedUpload},
+        {"unpaced-download", unpacedFloorDownload, unpacedDownload},
+        {"unpaced-upload", unpacedFloorUpload, unpacedUpload},
     };
     std::vector<RunRow> rows;
     for (const Run& run : runs) {
         if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), run.name) == chosen.end()) {
             continue;
         }
-        rows.push_back(run.run(workDir));
-        const RunRow& row = rows.back();
-        std::printf("  %s: %s\n", run.name,
-                    row.completed ? "completed" : ("FAILED: " + row.problem).c_str());
-        std::fflush(stdout);
+        for (const auto make : {run.floor, run.run}) {
+            rows.push_back(make(workDir));
+            const RunRow& row = rows.back();
+            std::printf("  %s (%s): %s\n", run.name, row.answerer.c_str(),
+                        row.completed ? "completed" : ("FAILED: " + row.problem).c_str());
+            std::fflush(stdout);
+        }
     }
+    compareWithFloor(rows);
     printTable(rows);
 
     std::FILE* csv = std::fopen(resultsFile, "w");

@@ -10,14 +10,18 @@
 namespace vx20::bench {
 
 struct RunRow {
-    std::string run;        // "paced" or "unpaced"
-    std::string direction;  // "download" or "upload"
+    std::string run;                // "paced" or "unpaced"
+    std::string direction;          // "download" or "upload"
+    std::string answerer = "vx20";  // "vx20", or "floor" for the minimal answerer
     std::optional<double> elapsedSeconds;
     std::optional<double> wireSeconds;  // bytes on the wire plus the protocol's fixed waits
     std::optional<double> ratio;        // elapsed / wire
     std::optional<double> cpuPercent;   // processor time of the PC side / elapsed
     std::optional<double> turnaroundMedianUs;
     std::optional<double> turnaroundP99Us;
+    // vx20's turnaround over the floor's of the same run and direction.
+    std::optional<double> turnVsFloorMedian;
+    std::optional<double> turnVsFloorP99;
     std::optional<long> allocations;  // heap allocations between port open and close
     std::optional<double> packetsPerSecond;
     std::size_t dataPackets = 0;

@@ -11,6 +11,9 @@ packages=(
     xvfb xauth xdotool imagemagick fonts-dejavu-core
     libqt6svg6
     python3 dpkg-dev lintian
+    # The Windows build: mingw-w64 cross compilers (posix thread model), wine to run the
+    # tests, and NSIS for the installer.
+    g++-mingw-w64-x86-64-posix wine64 wine fonts-wine nsis
 )
 
 missing=()

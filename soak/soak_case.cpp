@@ -64,9 +64,9 @@ int dataPackets(const box::ImageRecipe& recipe, std::size_t p) {
 
 std::size_t frameBytes(const box::ImageRecipe& recipe, std::size_t p) {
     const int count = dataPackets(recipe, p);
-    const std::size_t full = recipe.packetLength + box::kPacketTrailer + box::kFramingBytes;
+    const std::size_t full = recipe.packetLength + box::packetTrailer + box::framingBytes;
     const std::size_t last =
-        recipe.shortLastLength > 0 ? recipe.shortLastLength + box::kFramingBytes : full;
+        recipe.shortLastLength > 0 ? recipe.shortLastLength + box::framingBytes : full;
     return 600 + (count > 0 ? static_cast<std::size_t>(count - 1) * full + last : 0);
 }
 

@@ -14,7 +14,7 @@ namespace vx20::cli {
 
 namespace {
 
-constexpr const char* programName = "vx20";
+constexpr const char* programName = "vx20";      // the name usage and help messages give
 constexpr std::size_t shortestImageSetPath = 3;  // the stem is the path less 3 characters
 
 void writeStream(std::FILE* stream, const std::string& text) {
@@ -116,6 +116,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Streams strea
                  programName};
     app.set_version_flag("--version", std::string(programName) + " " + VX20_VERSION);
     app.require_subcommand(0, 1);
+    // Built for Windows, CLI11 would take "/data/box.urt" for a "/option"; the subcommands
+    // made below inherit this.
+    app.allow_windows_style_options(false);
 
     std::string port;
     int baud = 0;

@@ -1,7 +1,6 @@
 #include "settings/ini_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <limits>
@@ -179,18 +178,22 @@ TEST(IniWrite, RefusesTextThatWouldBreakTheFile) {
 
 TEST(IniWrite, KeepsTheFileModeAndWritesThroughALink) {
     TempDir dir;
+    namespace fs = std::filesystem;
     const std::string real = dir.write("real.ini", "[OPTIONS]\nPort=COM1\n");
-    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
     const std::string link = dir.file("config.ini");
-    std::filesystem::create_symlink(real, link);
+    std::error_code noLink;
+    fs::create_symlink(real, link, noLink);
+    if (noLink) {
+        GTEST_SKIP() << "this system cannot make a symbolic link here: " << noLink.message();
+    }
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(real, mode);
 
     EXPECT_TRUE(writeText(link, "OPTIONS", "Port", "COM4"));
 
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(dir.read("real.ini"), "[OPTIONS]\nPort=COM4\n");
-    struct stat info {};
-    ASSERT_EQ(stat(real.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(fs::status(real).permissions(), mode);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// Makes a file impossible to open for writing for as long as the object lives: chmod 0444
-// for an ordinary user; for root, which ignores file modes, the immutable attribute
-// (chattr +i), where the file system has it. done() says whether either worked.
+// Makes a file impossible to open for writing for as long as the object lives: read-only
+// permissions (0444, or the read-only attribute on Windows); where that does not stop
+// the opener (root ignores file modes) the immutable attribute (chattr +i), where the file
+// system has it. done() says whether the file is now refused for writing.
 
 #include <string>
 

@@ -1,20 +1,35 @@
 #include "support/temp_dir.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
 namespace vx20::test {
 
+namespace {
+constexpr int namesTried = 100;
+}  // namespace
+
+// A random name that no other test (nor another run at the same time) has taken:
+// create_directory makes it only where nothing of that name exists yet.
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vx20-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < namesTried; ++attempt) {
+        const std::filesystem::path candidate = base / ("vx20-test-" + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate;
+            return;
+        }
+        if (error) {
+            throw std::system_error(error, "cannot create a directory in " + base.string());
+        }
     }
-    path_ = pattern;
+    throw std::runtime_error("no free temporary directory name in " + base.string());
 }
 
 TempDir::~TempDir() {

@@ -1,0 +1,45 @@
+#include "platform/win32/line_settings.h"
+
+namespace vx20 {
+namespace {
+
+DWORD portWaitFor(int totalMs) {
+    return totalMs > 0 ? static_cast<DWORD>(totalMs) : longestPortWaitMs;
+}
+
+}  // namespace
+
+void applyLineSettings(DCB& dcb, int baudRate) {
+    dcb.BaudRate = static_cast<DWORD>(baudRate);
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fTXContinueOnXoff = FALSE;
+    dcb.fAbortOnError = FALSE;
+    // Left on by an earlier program, each of these would change or drop bytes of a frame
+    // (0x11 and 0x13 taken for XON/XOFF, zero bytes stripped, bytes ignored while DSR is
+    // low, bad bytes replaced), so they are cleared too.
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fParity = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDsrSensitivity = FALSE;
+}
+
+COMMTIMEOUTS commTimeoutsFor(int readTotalMs, int writeTotalMs) {
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = 0;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = portWaitFor(readTotalMs);
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = portWaitFor(writeTotalMs);
+    return timeouts;
+}
+
+}  // namespace vx20

@@ -1,0 +1,23 @@
+#pragma once
+// How the line settings and time-outs of the link map onto the Win32 records.
+
+#include <windows.h>
+
+namespace vx20 {
+
+// The longest single wait given to the port. A total time-out of 0 ("no limit") becomes
+// waits of this length, repeated for as long as it takes: all-zero COMMTIMEOUTS would also
+// wait without limit, but some drivers take them for "return at once".
+inline constexpr DWORD longestPortWaitMs = 60000;
+
+// Raw 8N1 at `baudRate` without any flow control: every byte passes unchanged (binary
+// mode; no XON/XOFF, no null stripping, no error-character replacement, no parity check),
+// RTS and DTR held off, no CTS/DSR handshake, and a line error does not abort reads and
+// writes. Every other field keeps what the port reported.
+void applyLineSettings(DCB& dcb, int baudRate);
+
+// Total time-outs only: no interval time-out, no per-byte multiplier; each constant is
+// the given wait, or longestPortWaitMs for 0 or less. Never all zero.
+COMMTIMEOUTS commTimeoutsFor(int readTotalMs, int writeTotalMs);
+
+}  // namespace vx20

@@ -1,0 +1,76 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/serial_ports.h"
+
+namespace vx20::platform {
+
+namespace {
+
+// Where Windows lists the serial ports that are there now: one value per port, its
+// kernel device name (\Device\Serial0, \Device\VCP0...) holding its COM name.
+constexpr const char* serialCommKey = R"(HARDWARE\DEVICEMAP\SERIALCOMM)";
+constexpr const char* builtInDevicePrefix = R"(\Device\Serial)";
+constexpr std::size_t longestName = 256;
+
+// "COM3" -> 3; 0 for anything else. Orders COM2 before COM10.
+int comNumber(const std::string& name) {
+    const std::optional<std::string> device = devicePathForPort(name);
+    if (!device || device->size() < 8 || device->compare(4, 3, "COM") != 0) {
+        return 0;
+    }
+    return std::atoi(device->c_str() + 7);
+}
+
+bool portOrder(const SerialPortEntry& a, const SerialPortEntry& b) {
+    if (a.builtIn != b.builtIn) {
+        return !a.builtIn;  // adapters first: the likelier cable
+    }
+    return comNumber(a.comName) < comNumber(b.comName) ||
+           (comNumber(a.comName) == comNumber(b.comName) && a.path < b.path);
+}
+
+}  // namespace
+
+std::string comNameOf(const std::string& device) {
+    const int number = comNumber(device.rfind(R"(\\.\)", 0) == 0 ? device.substr(4) : device);
+    return number > 0 ? "COM" + std::to_string(number) : std::string();
+}
+
+std::vector<SerialPortEntry> listSerialPorts(const std::string&) {
+    std::vector<SerialPortEntry> ports;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, serialCommKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return ports;
+    }
+    for (DWORD index = 0;; ++index) {
+        char device[longestName] = {};
+        BYTE value[longestName] = {};
+        DWORD deviceSize = sizeof device;
+        DWORD valueSize = sizeof value - 1;
+        DWORD type = 0;
+        const LONG status =
+            RegEnumValueA(key, index, device, &deviceSize, nullptr, &type, value, &valueSize);
+        if (status == ERROR_NO_MORE_ITEMS) {
+            break;
+        }
+        if (status != ERROR_SUCCESS || type != REG_SZ) {
+            continue;
+        }
+        SerialPortEntry entry;
+        entry.path = std::string(reinterpret_cast<const char*>(value));
+        entry.target = device;
+        entry.comName = comNameOf(entry.path);
+        entry.builtIn = entry.target.rfind(builtInDevicePrefix, 0) == 0;
+        ports.push_back(entry);
+    }
+    RegCloseKey(key);
+    std::sort(ports.begin(), ports.end(), portOrder);
+    return ports;
+}
+
+}  // namespace vx20::platform

@@ -1,0 +1,109 @@
+#include "platform/win32/line_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace vx20 {
+namespace {
+
+// A port left by another program in the worst state for binary frames: every handshake
+// and every byte-changing option on, 7E2 at another speed.
+DCB messyPortState() {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    dcb.BaudRate = 2400;
+    dcb.ByteSize = 7;
+    dcb.Parity = EVENPARITY;
+    dcb.StopBits = TWOSTOPBITS;
+    dcb.fBinary = FALSE;
+    dcb.fParity = TRUE;
+    dcb.fOutxCtsFlow = TRUE;
+    dcb.fOutxDsrFlow = TRUE;
+    dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
+    dcb.fDsrSensitivity = TRUE;
+    dcb.fTXContinueOnXoff = TRUE;
+    dcb.fOutX = TRUE;
+    dcb.fInX = TRUE;
+    dcb.fErrorChar = TRUE;
+    dcb.fNull = TRUE;
+    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    dcb.fAbortOnError = TRUE;
+    dcb.XonLim = 2048;
+    dcb.XoffLim = 512;
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    dcb.ErrorChar = '?';
+    dcb.EofChar = 0x1A;
+    dcb.EvtChar = '\n';
+    return dcb;
+}
+
+TEST(LineSettings, RawEightNOneWithoutAnyHandshake) {
+    for (const int rate : {115200, 9600, 57600}) {
+        SCOPED_TRACE(rate);
+        DCB dcb = messyPortState();
+        applyLineSettings(dcb, rate);
+        EXPECT_EQ(dcb.BaudRate, static_cast<DWORD>(rate));
+        EXPECT_EQ(dcb.ByteSize, 8);
+        EXPECT_EQ(dcb.Parity, NOPARITY);
+        EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+        EXPECT_TRUE(dcb.fBinary);
+        EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_DISABLE));
+        EXPECT_EQ(dcb.fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
+        // Nothing may hold output back, drop, change or swallow a byte.
+        EXPECT_FALSE(dcb.fOutxCtsFlow);
+        EXPECT_FALSE(dcb.fOutxDsrFlow);
+        EXPECT_FALSE(dcb.fDsrSensitivity);
+        EXPECT_FALSE(dcb.fTXContinueOnXoff);
+        EXPECT_FALSE(dcb.fOutX);
+        EXPECT_FALSE(dcb.fInX);
+        EXPECT_FALSE(dcb.fNull);
+        EXPECT_FALSE(dcb.fErrorChar);
+        EXPECT_FALSE(dcb.fParity);
+        EXPECT_FALSE(dcb.fAbortOnError);
+    }
+}
+
+TEST(LineSettings, KeepsWhatItDoesNotSet) {
+    const DCB before = messyPortState();
+    DCB after = before;
+    applyLineSettings(after, 115200);
+    EXPECT_EQ(after.DCBlength, before.DCBlength);
+    EXPECT_EQ(after.XonLim, before.XonLim);
+    EXPECT_EQ(after.XoffLim, before.XoffLim);
+    EXPECT_EQ(after.XonChar, before.XonChar);
+    EXPECT_EQ(after.XoffChar, before.XoffChar);
+    EXPECT_EQ(after.ErrorChar, before.ErrorChar);
+    EXPECT_EQ(after.EofChar, before.EofChar);
+    EXPECT_EQ(after.EvtChar, before.EvtChar);
+}
+
+TEST(LineSettings, TotalTimeoutsOnlyAndNeverAllZero) {
+    const struct {
+        int readMs;
+        int writeMs;
+        DWORD readConstant;
+        DWORD writeConstant;
+    } cases[] = {
+        {10000, 0, 10000, longestPortWaitMs},  // first wait of a download
+        {15000, 0, 15000, longestPortWaitMs},
+        {1000, 1000, 1000, 1000},
+        {50000, 0, 50000, longestPortWaitMs},  // after the upload's answer, SPEED 10
+        {0, 0, longestPortWaitMs, longestPortWaitMs},
+        {-5, 1, longestPortWaitMs, 1},
+        {1, 250, 1, 250},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.readMs) + "/" + std::to_string(c.writeMs));
+        const COMMTIMEOUTS timeouts = commTimeoutsFor(c.readMs, c.writeMs);
+        EXPECT_EQ(timeouts.ReadIntervalTimeout, 0u);
+        EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, 0u);
+        EXPECT_EQ(timeouts.WriteTotalTimeoutMultiplier, 0u);
+        EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, c.readConstant);
+        EXPECT_EQ(timeouts.WriteTotalTimeoutConstant, c.writeConstant);
+    }
+}
+
+}  // namespace
+}  // namespace vx20
