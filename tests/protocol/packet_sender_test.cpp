@@ -305,7 +305,7 @@ TEST_F(PacketSenderTest, RejectedShortLastPacketIsSentAgainWhole) {
         caseBox.answerAfterFrame[2] = c.answer;
         frames::writeBytes(dir.path() / "short.ur3", frames::concat({header, packet1, shortFrame}));
         StdioUploadFile caseFile;
-        ASSERT_TRUE(caseFile.open((dir.path() / "short.ur3").c_str()));
+        ASSERT_TRUE(caseFile.open((dir.path() / "short.ur3").string().c_str()));
         caseLink.arrive(ENQ);
         PacketSender sender(caseContext, caseFile);
         EXPECT_EQ(sender.sendPartition(2, frameLength(header.data()), bar), 0);
