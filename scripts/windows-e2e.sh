@@ -93,7 +93,8 @@ line_ms() {
 }
 
 rm -rf "$work"
-mkdir -p "$work"
+# vx20 stores an image set into a directory that is there.
+mkdir -p "$work"/{pc,box,cut,int,again,native,paced}
 
 echo "== COM5 of the wine prefix -> $link"
 wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$link" /f \
