@@ -80,6 +80,15 @@ run_exe() {
         status=$?
 }
 
+# Waits until the running box has started sending partitions: the transfer is under way.
+wait_transfer_running() {
+    for _ in $(seq $((step_limit * 20))); do
+        grep -q "data packets$" "$work/box-send.log" 2>/dev/null && { sleep 1; return 0; }
+        sleep 0.05
+    done
+    fail "the transfer did not start"
+}
+
 same_set() {  # same_set DIR_A STEM_A DIR_B STEM_B WHAT
     for n in 1 2 3 4 5; do
         cmp -s "$1/$2.ur$n" "$3/$4.ur$n" || fail "$5: .ur$n differs"
@@ -145,7 +154,7 @@ start_box send --image "$work/sent/image.dat" --pace 115200
 (cd "$work" && timeout "$step_limit" wine "$exe" download cut/image.dat --port "$com") \
     >"$work/cut.log" 2>&1 </dev/null &
 exe_pid=$!
-sleep 3
+wait_transfer_running
 kill -9 "$box_pid" 2>/dev/null || true
 wait "$box_pid" 2>/dev/null || true
 box_pid=""
@@ -160,7 +169,7 @@ start_box send --image "$work/sent/image.dat" --pace 115200
 (cd "$work" && exec wine "$exe" download int/image.dat --port "$com") \
     >"$work/interrupt.log" 2>&1 </dev/null &
 exe_pid=$!
-sleep 3
+wait_transfer_running
 kill -INT "$exe_pid"
 status=0
 for _ in $(seq $((step_limit * 20))); do
