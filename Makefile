@@ -7,6 +7,7 @@
 #   make run     build, then start the desktop program (vx20-gui)
 #   make fuzz    every fuzz target for FUZZ_SECONDS (default 300) each
 #   make bench   measure vx20 against the serial line's own limit
+#   make bench-memory  a thousand small transfers in one process: memory stays flat
 #   make windows cross-build vx20.exe with mingw-w64, run the portable tests under wine,
 #                then vx20.exe end to end over a COM port played by the Linux vx20-box
 #   make package build the Debian package (build/vx20_VERSION-1_ARCH.deb)
@@ -25,7 +26,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_check
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build check check-plain check-asan check-fuzz-short fuzz \
-        fuzz-build demo run bench windows check-windows clean package install
+        fuzz-build demo run bench bench-memory windows check-windows clean package install
 
 all: build
 
@@ -88,3 +89,8 @@ clean:
 bench: configure
 	@cmake --build $(BUILD) --target vx20-bench vx20
 	@$(BUILD)/bin/vx20-bench
+
+# A thousand small transfers in one process: resident memory flat, no allocation in any.
+bench-memory: configure
+	@cmake --build $(BUILD) --target vx20-bench vx20
+	@$(BUILD)/bin/vx20-bench soak-memory

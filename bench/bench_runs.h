@@ -24,6 +24,11 @@ struct RunRow {
     std::optional<double> turnVsFloorP99;
     std::optional<long> allocations;  // heap allocations between port open and close
     std::optional<double> packetsPerSecond;
+    // Runs of many transfers at once: this ratio over the ratio of the same transfer alone.
+    std::optional<double> ratioVsAlone;
+    // Long runs: resident memory after the first ten transfers and after the last, in KiB.
+    std::optional<long> residentFirstKiB;
+    std::optional<long> residentLastKiB;
     std::size_t dataPackets = 0;
     bool completed = false;  // the transfer completed and every byte arrived as sent
     std::string problem;     // why not

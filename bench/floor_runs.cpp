@@ -119,7 +119,7 @@ class FloorBox {
 
     bool exchange() {
         box::BoxLine line(*link_, options_, &stop_);
-        std::array<std::uint8_t, box::kFrameCapacity> frame{};
+        std::array<std::uint8_t, box::frameCapacity> frame{};
         frame[0] = STX;
         frame[2] = static_cast<std::uint8_t>(fullPacketLengthField >> 8);
         frame[3] = static_cast<std::uint8_t>(fullPacketLengthField & 0xFF);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds vx20 for 64-bit Windows with mingw-w64, runs the portable tests under wine
-# through CTest, then vx20.exe end to end over a COM port (scripts/windows-e2e.sh) when
-# the Linux build's box emulator is given.
+# Cross-builds vx20 for 64-bit Windows with mingw-w64, with its installer, runs the
+# portable tests under wine through CTest (the installer's test among them), then vx20.exe
+# end to end over a COM port (scripts/windows-e2e.sh) when the Linux build's box emulator
+# is given.
 # Usage: scripts/windows-check.sh [BUILD_DIR [HOST_BIN_DIR]]   (default: build-win)
 # Everything lives in BUILD_DIR: the sysroot (GoogleTest, CLI11), the build, and a wine
 # prefix of its own, whose server runs only while this script does.
@@ -65,6 +66,12 @@ if [ -n "$foreign" ]; then
     echo "vx20.exe needs DLLs that Windows does not have: $foreign" >&2
     exit 1
 fi
+
+step "installer"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+setup=$build/vx20-$version-setup.exe
+[ -s "$setup" ] || { echo "no installer $setup" >&2; exit 1; }
+printf '   %s (%d KB)\n' "$setup" $(($(stat -c %s "$setup") / 1024))
 
 start=$SECONDS
 step "tests under wine"

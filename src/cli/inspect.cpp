@@ -10,10 +10,10 @@ namespace vx20::cli {
 
 namespace {
 
-constexpr std::size_t urtPrefixSize = 6;   // 2 free bytes, then T as 4 bytes big-endian
-constexpr std::size_t urtCountOffset = 2;  // T lies at offset 2
-constexpr std::size_t lengthFieldEnd = 4;  // a frame's length is known from its first 4 bytes
-constexpr const char* urtTitle = "URT stream";
+constexpr std::size_t urtPrefixSize = 6;        // 2 free bytes, then T as 4 bytes big-endian
+constexpr std::size_t urtCountOffset = 2;       // T lies at offset 2
+constexpr std::size_t lengthFieldEnd = 4;       // a frame's length is known from its first 4 bytes
+constexpr const char* urtTitle = "URT stream";  // the report's heading for a .urt file
 
 std::uint32_t bigEndian32(const std::uint8_t* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
@@ -83,9 +83,9 @@ void walkDataFrames(const std::uint8_t* data, std::size_t size, std::size_t offs
 }  // namespace
 
 bool StreamReport::sound() const {
-    return !missing && !unreadable && !tooShortForHeader && header && !headerCutShort &&
-           !headerNoStx && !headerBadEnd && badSumAt.empty() && badEndAt.empty() &&
-           misalignedAt.empty() && !cutShortAt && !noStxAt && announced >= 0 &&
+    return !missing && !unreadable && !tooShortForHeader && header && !headerTooLong &&
+           !headerCutShort && !headerNoStx && !headerBadEnd && badSumAt.empty() &&
+           badEndAt.empty() && misalignedAt.empty() && !cutShortAt && !noStxAt && announced >= 0 &&
            static_cast<std::int64_t>(dataFrames) == announced;
 }
 
@@ -113,6 +113,12 @@ StreamReport inspectStream(const std::uint8_t* data, std::size_t size, std::size
     }
     report.headerNoStx = header[0] != STX;
     const std::size_t headerSize = std::size_t{report.header->length} + frameOverhead;
+    // The upload reads the header into a packet buffer and refuses a longer one: by then
+    // the partitions before it have been sent.
+    if (headerSize > packetBufferSize) {
+        report.headerTooLong = true;
+        return report;
+    }
     if (headerSize > available) {
         report.headerCutShort = true;
         return report;
@@ -167,6 +173,32 @@ StreamReport inspectUrtFile(const std::string& path) {
     report.title = urtTitle;
     report.path = path;
     return report;
+}
+
+bool UploadVerdict::sound() const {
+    for (const StreamReport& file : files) {
+        if (!file.sound()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+UploadVerdict inspectUpload(const std::string& path, bool urt,
+                            const std::array<bool, partitionCount>& selected) {
+    UploadVerdict verdict;
+    if (urt) {
+        verdict.files.push_back(inspectUrtFile(path));
+        return verdict;
+    }
+    for (std::size_t i = 0; i < partitionTable.size(); ++i) {
+        if (selected[i]) {
+            const Partition partition = partitionTable[i].partition;
+            verdict.files.push_back(
+                inspectPartitionFile(partitionPath(path, partition), partition));
+        }
+    }
+    return verdict;
 }
 
 }  // namespace vx20::cli

@@ -2,6 +2,7 @@
 // `vx20 inspect`: checks an image set or a .urt file frame by frame, the way an upload would
 // step through it, and says whether it can be uploaded as it is.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,7 @@ struct StreamReport {
 
     bool tooShortForHeader = false;  // the header's count byte lies beyond the file
     std::optional<HeaderFields> header;
+    bool headerTooLong = false;   // the header frame would not fit a packet buffer
     bool headerCutShort = false;  // the file ends inside the header frame
     bool headerNoStx = false;
     bool headerBadEnd = false;
@@ -45,6 +47,20 @@ struct StreamReport {
 // `urtCount` is T of a .urt file. Every offset is checked against `size`.
 StreamReport inspectStream(const std::uint8_t* data, std::size_t size, std::size_t base,
                            Partition partition, std::optional<std::uint32_t> urtCount);
+
+// The faults of a report, each a short sentence, in the order they are printed; empty
+// when the file is sound.
+std::vector<std::string> problemsOf(const StreamReport& report);
+
+// Every file an upload of `path` sends, inspected: the `selected` partitions of an image
+// set in sending order, or the one stream of a .urt file (`urt`).
+struct UploadVerdict {
+    std::vector<StreamReport> files;
+
+    bool sound() const;
+};
+UploadVerdict inspectUpload(const std::string& path, bool urt,
+                            const std::array<bool, partitionCount>& selected);
 
 // Reads and inspects one file; a missing or unreadable file is reported as such.
 StreamReport inspectPartitionFile(const std::string& path, Partition partition);

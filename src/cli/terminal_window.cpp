@@ -1,15 +1,25 @@
 #include "cli/terminal_window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+
+#include "protocol/frame.h"
 
 namespace vx20::cli {
 
 namespace {
 
-constexpr int barCells = 24;       // width of a drawn bar: the whole line stays within 80 columns
-constexpr int tenthsInWhole = 10;  // plain output prints a line at every tenth
-constexpr const char* urtBarName = "URT file";
+constexpr int tenthsInWhole = 10;                     // plain output prints a line at every tenth
+constexpr const char* urtBarName = "URT file";        // the label of a .urt upload's one bar
+constexpr const char* lostMarker = "Packets lost: ";  // the lost-packet titles carry this
+constexpr std::int64_t msPerSecond = 1000;
+constexpr std::int64_t secondsPerMinute = 60;
+constexpr std::int64_t secondsPerHour = 3600;
+constexpr std::int64_t hoursShown = 99;             // beyond, the time left is shown as ">99h"
+constexpr std::int64_t largestRateInBytes = 99999;  // five digits; beyond, kB/s
+constexpr std::int64_t bytesPerKilobyte = 1000;
+using TimeText = std::array<char, 8>;
 constexpr std::size_t keptTextCapacity = 512;  // status, info and title texts are far shorter
 
 // The message text with a written-out "\n" also turned into a line break.
@@ -35,10 +45,34 @@ int percentOf(std::int64_t low, std::int64_t high, std::int64_t position) {
     return static_cast<int>(done * 100 / span);
 }
 
+std::int64_t steadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// "m:ss" below an hour, "NhMM" below 100 hours; rounded up, so 0:00 means done.
+void formatTimeLeft(std::int64_t ms, TimeText& text) {
+    const std::int64_t seconds = (std::max<std::int64_t>(ms, 0) + msPerSecond - 1) / msPerSecond;
+    const long long minutes = seconds / secondsPerMinute;
+    const long long hours = seconds / secondsPerHour;
+    if (seconds < secondsPerHour) {
+        std::snprintf(text.data(), text.size(), "%lld:%02lld", minutes,
+                      static_cast<long long>(seconds % secondsPerMinute));
+    } else if (hours <= hoursShown) {
+        std::snprintf(text.data(), text.size(), "%lldh%02lld", hours, minutes % secondsPerMinute);
+    } else {
+        std::snprintf(text.data(), text.size(), ">%lldh", static_cast<long long>(hoursShown));
+    }
+}
+
 }  // namespace
 
-TerminalWindow::TerminalWindow(std::FILE* out, std::FILE* err, bool interactive)
-    : out_(out), err_(err), interactive_(interactive) {
+TerminalWindow::TerminalWindow(std::FILE* out, std::FILE* err, bool interactive, Clock clock)
+    : out_(out), err_(err), interactive_(interactive), clock_(std::move(clock)) {
+    if (!clock_) {
+        clock_ = steadyMilliseconds;
+    }
     for (std::size_t i = 0; i < partitionTable.size(); ++i) {
         bars_[i].id = partitionTable[i].barId;
         bars_[i].name = partitionTable[i].labelText;
@@ -106,14 +140,10 @@ std::size_t TerminalWindow::progressText(const Bar& bar, ProgressLine& line) con
     const long long whole = static_cast<long long>(bar.high - bar.low);
     int length = 0;
     if (interactive_) {
-        const int filled = percent * barCells / 100;
-        char cells[barCells + 1];
-        for (int i = 0; i < barCells; ++i) {
-            cells[i] = i < filled ? '#' : '.';
-        }
-        cells[barCells] = '\0';
-        length = std::snprintf(line.data(), line.size(), "  %-20s [%s] %5lld/%-5lld %3d%%",
-                               bar.name, cells, done, whole, percent);
+        char estimate[48];
+        estimateText(bar, estimate, sizeof estimate);
+        length = std::snprintf(line.data(), line.size(), "  %-20s %5lld/%-5lld %3d%% %s", bar.name,
+                               done, whole, percent, estimate);
     } else {
         length = std::snprintf(line.data(), line.size(), "%s: %lld/%lld (%d%%)", bar.name, done,
                                whole, percent);
@@ -125,6 +155,48 @@ std::size_t TerminalWindow::progressText(const Bar& bar, ProgressLine& line) con
         used = std::min(used + static_cast<std::size_t>(std::max(length, 0)), line.size() - 1);
     }
     return used;
+}
+
+// The rate is that of the packets moved one by one since the first partition began (a
+// partition the box ends early jumps its bar, which says nothing of the line's speed);
+// the times left divide the packets still to come by that rate.
+void TerminalWindow::estimateText(const Bar& bar, char* text, std::size_t size) const {
+    const std::int64_t elapsedMs = startedMs_ < 0 ? 0 : clock_() - startedMs_;
+    if (steppedPackets_ <= 0 || elapsedMs <= 0) {
+        std::snprintf(text, size, "   -- B/s    --/--    left");
+        return;
+    }
+    std::int64_t announced = 0;
+    std::int64_t moved = 0;
+    int partitionsReached = 0;
+    for (const Bar& each : bars_) {
+        if (each.ranged) {
+            announced += std::max<std::int64_t>(each.high - each.low, 0);
+            moved += std::clamp<std::int64_t>(each.position - each.low, 0,
+                                              std::max<std::int64_t>(each.high - each.low, 0));
+            // The .urt bar is the whole transfer by itself.
+            partitionsReached += &each == &bars_[partitionCount] ? partitionCount : 1;
+        }
+    }
+    const int partitionsTicked = static_cast<int>(std::count(ticked_.begin(), ticked_.end(), true));
+    const bool moreToCome = plannedPackets_ <= 0 && partitionsReached < partitionsTicked;
+    const std::int64_t whole = plannedPackets_ > 0 ? plannedPackets_ : announced;
+    const std::int64_t bytesPerSecond =
+        steppedPackets_ * static_cast<std::int64_t>(fullPacketSize) * msPerSecond / elapsedMs;
+    const auto msFor = [&](std::int64_t packets) {
+        return std::max<std::int64_t>(packets, 0) * elapsedMs / steppedPackets_;
+    };
+    TimeText partitionLeft{};
+    TimeText wholeLeft{};
+    formatTimeLeft(msFor(bar.high - bar.position), partitionLeft);
+    formatTimeLeft(msFor(whole - moved), wholeLeft);
+    // Five digits hold every rate up to 921600 baud; kB/s beyond keeps the line's width.
+    const bool inKilobytes = bytesPerSecond > largestRateInBytes;
+    std::snprintf(
+        text, size, "%5lld %s %5s/%s%s left",
+        static_cast<long long>(inKilobytes ? bytesPerSecond / bytesPerKilobyte : bytesPerSecond),
+        inKilobytes ? "kB/s" : "B/s", partitionLeft.data(), wholeLeft.data(),
+        moreToCome ? "+" : "");
 }
 
 void TerminalWindow::drawInPlace(Bar& bar) {
@@ -187,23 +259,20 @@ void TerminalWindow::barChanged(Bar& bar) {
 }
 
 void TerminalWindow::setStatusLine(const char* text) {
-    if (text[0] == '\0' || status_ == text) {
-        status_ = text;
-        return;
-    }
-    status_ = text;
-    finishProgress();
-    printLine(status_.c_str());
+    keepAndPrintChange(status_, text);
 }
 
 void TerminalWindow::setInfoLine(const char* text) {
-    if (text[0] == '\0' || info_ == text) {
-        info_ = text;
-        return;
+    keepAndPrintChange(info_, text);
+}
+
+void TerminalWindow::keepAndPrintChange(std::string& kept, const char* text) {
+    const bool changed = text[0] != '\0' && kept != text;
+    kept = text;
+    if (changed) {
+        finishProgress();
+        printLine(kept.c_str());
     }
-    info_ = text;
-    finishProgress();
-    printLine(info_.c_str());
 }
 
 void TerminalWindow::setTitle(const char* text) {
@@ -246,6 +315,10 @@ void TerminalWindow::setBarRange(int barId, std::int32_t low, std::int32_t high)
     bar->low = low;
     bar->high = high;
     bar->position = low;
+    bar->ranged = true;
+    if (startedMs_ < 0) {
+        startedMs_ = clock_();
+    }
     bar->printedTenth = -1;
     bar->printedPosition = -1;
     barChanged(*bar);
@@ -266,6 +339,7 @@ void TerminalWindow::stepBar(int barId, std::int32_t delta) {
         return;
     }
     bar->position += delta;
+    steppedPackets_ += std::max(delta, 0);
     barChanged(*bar);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The transfer window of the command line. Status, info and title changes become lines;
 // the partition bars become progress lines, redrawn in place on a terminal and printed at
-// every tenth and at the end when the output is a file or a pipe. Error messages go to the
-// error stream, everything else to the output stream.
+// every tenth and at the end when the output is a file or a pipe. On a terminal the line
+// also shows the rate so far and the time left for the partition and the whole transfer.
+// Error messages go to the error stream, everything else to the output stream.
 
 #include <array>
 #include <cstdint>
@@ -19,8 +20,12 @@ namespace vx20::cli {
 
 class TerminalWindow final : public TransferWindow {
   public:
-    // `interactive`: `out` is a terminal, so progress is redrawn in place.
-    TerminalWindow(std::FILE* out, std::FILE* err, bool interactive);
+    // Milliseconds from a monotonic clock; any origin.
+    using Clock = std::function<std::int64_t()>;
+
+    // `interactive`: `out` is a terminal, so progress is redrawn in place. `clock`: where
+    // the rate and the times left are measured; a steady clock unless given.
+    TerminalWindow(std::FILE* out, std::FILE* err, bool interactive, Clock clock = {});
     ~TerminalWindow() override;
 
     // The operating system's reason for the last port failure, printed below a port
@@ -30,6 +35,11 @@ class TerminalWindow final : public TransferWindow {
     }
     // Which send options count as ticked, in partition table order.
     void setTickedPartitions(const std::array<bool, partitionCount>& ticked) { ticked_ = ticked; }
+
+    // Data packets the whole transfer announces, when known before it starts (an upload
+    // has inspected its files). Otherwise the whole is the sum of the partitions announced
+    // so far, marked "+" while partitions are still to come.
+    void setPlannedPackets(std::int64_t packets) { plannedPackets_ = packets; }
 
     // Ends an open progress line, so that whatever is printed next starts on a line of its own.
     void finishProgress();
@@ -60,15 +70,20 @@ class TerminalWindow final : public TransferWindow {
         std::int64_t position = 0;
         int printedTenth = -1;              // last tenth printed as a plain line
         std::int64_t printedPosition = -1;  // position of the last line printed or drawn
+        bool ranged = false;                // its range was set: the transfer reached it
     };
     using ProgressLine = std::array<char, 160>;  // one progress line, lost count included
     Bar* findBar(int barId);
     void barChanged(Bar& bar);
     void printLine(const char* line);
+    // Keeps `text` in `kept` and prints it on a line of its own when it is new and not empty.
+    void keepAndPrintChange(std::string& kept, const char* text);
     // Writes the bar's progress line into `line`; returns its length.
     std::size_t progressText(const Bar& bar, ProgressLine& line) const;
     void drawInPlace(Bar& bar);
     void printPlain(Bar& bar, bool final);
+    // The rate and the times left for the line on a terminal, into `text`.
+    void estimateText(const Bar& bar, char* text, std::size_t size) const;
 
     std::FILE* out_;
     std::FILE* err_;
@@ -84,6 +99,10 @@ class TerminalWindow final : public TransferWindow {
     std::string title_;
     long lostShown_ = 0;  // lost-packet count of the last title line printed
     std::optional<platform::NonBlockingTerminal> drawTerminal_;  // for the progress line
+    Clock clock_;
+    std::int64_t startedMs_ = -1;      // when the first bar got its range
+    std::int64_t steppedPackets_ = 0;  // packets the bars moved one by one: the rate's base
+    std::int64_t plannedPackets_ = 0;  // 0: not known beforehand
 };
 
 }  // namespace vx20::cli

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "cli/download_summary.h"
+#include "cli/inspect.h"
 #include "cli/terminal_window.h"
 #include "image/image_set.h"
 #include "image/upload_file.h"
@@ -51,6 +53,26 @@ std::optional<std::string> unreadableUploadFile(const Invocation& invocation) {
         }
     }
     return std::nullopt;
+}
+
+// Every file an upload sends goes through the checks of `vx20 inspect` before the box is
+// called: the upload itself finds a short or over-long header, or a file out of step with
+// its packets, only when it reaches that file, after the partitions before it were sent.
+std::optional<std::string> unsoundUploadFile(const Invocation& invocation,
+                                             const UploadVerdict& verdict) {
+    if (verdict.sound()) {
+        return std::nullopt;
+    }
+    std::string text = invocation.urt ? "The .urt file cannot be sent as it is:"
+                                      : "The image set cannot be sent as it is:";
+    for (const StreamReport& file : verdict.files) {
+        for (const std::string& problem : problemsOf(file)) {
+            text += "\n  " + file.path + ": " + problem;
+        }
+    }
+    text += "\nNothing was sent; the box was not called. vx20 inspect " + invocation.file +
+            " tells more.";
+    return text;
 }
 
 // What the transfer did not say itself: that it was cancelled, or that the box never
@@ -131,9 +153,21 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
     window.setPortErrorReason([used] { return used->lastErrorText(); });
     window.setTickedPartitions(invocation.partitions);
     if (invocation.command == Command::Upload) {
-        if (const auto problem = unreadableUploadFile(invocation)) {
-            window.showMessage(problem->c_str(), "Error", MessageIcon::Error,
-                               MessageOwner::StatusDialog);
+        auto problem = unreadableUploadFile(invocation);
+        if (!problem) {
+            const UploadVerdict verdict =
+                inspectUpload(invocation.file, invocation.urt, invocation.partitions);
+            problem = unsoundUploadFile(invocation, verdict);
+            std::int64_t planned = 0;
+            for (const StreamReport& file : verdict.files) {
+                planned += file.announced;
+            }
+            window.setPlannedPackets(planned);
+        }
+        if (problem) {
+            // Printed as it is: the window would take a "\\n" in a path for a line break.
+            std::fprintf(streams.err, "Error: %s\n", problem->c_str());
+            std::fflush(streams.err);
             return exitFailed;
         }
     }
@@ -150,6 +184,9 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
                                         ? runDownload(context, invocation.file.c_str(), *outputFile)
                                         : runUpload(context, invocation.file.c_str(), *uploadFile);
     window.finishProgress();
+    if (invocation.command == Command::Download) {
+        printDownloadSummary(outcome, streams.out);
+    }
     reportEnding(outcome, settings, window, streams);
     return outcome.completed() ? exitOk : exitFailed;
 }

@@ -66,7 +66,8 @@ TEST(Vx20Program, ExitStatusesOfUsageAndHelp) {
 TEST(Vx20Program, PortFailureGoesToStandardErrorWithItsReason) {
     TempDir dir;
     for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
-        dir.write(std::string("box.") + suffix, "");  // an upload needs them to call the box
+        dir.write(std::string("box.") + suffix,
+                  test::headerOnlyPartition());  // an upload needs them to call the box
     }
     for (const char* command : {"download", "upload"}) {
         SCOPED_TRACE(command);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "child_process.h"
+#include "cli_test_helpers.h"
 #include "platform/posix/serial_port.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
@@ -191,7 +192,8 @@ TEST(CliEndToEndSignal, InterruptDuringTheWaitForTheBoxEndsPromptlyAndFreesThePo
         SCOPED_TRACE(command);
         vx20::test::TempDir dir;
         for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
-            dir.write(std::string("image.") + suffix, "");  // an upload needs them first
+            dir.write(std::string("image.") + suffix,
+                      test::headerOnlyPartition());  // an upload needs them first
         }
         vx20::test::PtyPair pty;
         const std::string out = dir.file("out");

@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "child_process.h"
+#include "cli_test_helpers.h"
 #include "e2e/fault_rig.h"
 
 namespace vx20::cli {
@@ -234,7 +235,8 @@ TEST(CliFaultMatrix, SecondProgramOnTheSamePortFailsAtOnceAndTheFirstCompletes) 
 
     for (const char* command : {"download", "upload"}) {
         SCOPED_TRACE(command);
-        rig.dir.write("second.ur1", "");  // an upload checks its files before the port
+        rig.dir.write("second.ur1",
+                      test::headerOnlyPartition());  // an upload checks its files before the port
         const std::string out = rig.dir.file(std::string(command) + ".out");
         const std::string err = rig.dir.file(std::string(command) + ".err");
         const auto started = std::chrono::steady_clock::now();

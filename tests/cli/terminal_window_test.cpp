@@ -185,7 +185,7 @@ TEST(TerminalWindow, TerminalProgressIsRedrawnInPlace) {
     EXPECT_EQ(countOf(text, "\r"), 5) << text;  // the range, then each of 4 steps
     EXPECT_NE(text.find("4/4  "), std::string::npos) << text;
     // The drawn line is ended before the next line is printed.
-    EXPECT_NE(text.find("100%\nStatus: Transfer Complete\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" left\nStatus: Transfer Complete\n"), std::string::npos) << text;
     EXPECT_EQ(err.text(), "Error: Packet NOT sent!\n");
 }
 
@@ -217,9 +217,14 @@ TEST(TerminalWindow, TerminalProgressFitsEightyColumns) {
     CapturedFile out;
     CapturedFile err;
     {
-        TerminalWindow window(out.get(), err.get(), true);
+        // The longest estimate: a five-digit rate and a whole transfer of almost 100 hours.
+        std::int64_t now = 0;
+        TerminalWindow window(out.get(), err.get(), true, [&now] { return now; });
+        window.setPlannedPackets(3500000);
         window.setBarRange(1010, 0, 4080);  // Application Software, the longest name
         window.setLostPacketsTitle("Sending Status - Packets lost: 65535", 65535);
+        now += 100;
+        window.stepBar(1010, 1);
         window.setBarPosition(1010, 4079);
     }
     const std::string text = out.text();
@@ -232,6 +237,75 @@ TEST(TerminalWindow, TerminalProgressFitsEightyColumns) {
     }
     EXPECT_NE(text.find("4079/4080"), std::string::npos) << text;
     EXPECT_NE(text.find("lost 65535"), std::string::npos) << text;
+    EXPECT_NE(text.find("20690 B/s  0:01/97h06 left"), std::string::npos) << text;
+}
+
+// The line as last drawn: what follows the last carriage return, less the trailing blanks.
+std::string lastDrawn(const std::string& text) {
+    std::string line = text.substr(text.rfind('\r') + 1);
+    line = line.substr(0, line.find('\n'));
+    return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+// The rate and the times left on a terminal, measured by an injected clock: the packets
+// moved one by one (2069 bytes each) over the time since the first partition began.
+TEST(TerminalWindow, TerminalProgressShowsTheRateAndTheTimeLeft) {
+    struct Case {
+        const char* name;
+        std::int64_t planned;  // 0: not known beforehand (a download)
+        const char* before;    // drawn before any packet has moved
+        const char* after;     // after 10 packets in 2 seconds
+        const char* cutShort;  // after the box ended Flash Data early, the rate unchanged
+    };
+    const Case cases[] = {
+        {"upload: the whole known beforehand", 300,
+         "  Flash Data               0/100     0%    -- B/s    --/--    left",
+         "  Flash Data              10/100    10% 10345 B/s  0:18/0:58 left",
+         "  Channel Database         0/50      0% 10345 B/s  0:10/0:40 left"},
+        {"download: later partitions still to come", 0,
+         "  Flash Data               0/100     0%    -- B/s    --/--    left",
+         "  Flash Data              10/100    10% 10345 B/s  0:18/0:18+ left",
+         "  Channel Database         0/50      0% 10345 B/s  0:10/0:10+ left"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedFile out;
+        CapturedFile err;
+        std::int64_t now = 7000;  // any origin
+        TerminalWindow window(out.get(), err.get(), true, [&now] { return now; });
+        if (c.planned != 0) {
+            window.setPlannedPackets(c.planned);
+        }
+        window.setBarRange(flashBar, 0, 100);
+        EXPECT_EQ(lastDrawn(out.text()), c.before);
+        for (int i = 0; i < 10; ++i) {
+            now += 200;
+            window.stepBar(flashBar, 1);
+        }
+        EXPECT_EQ(lastDrawn(out.text()), c.after);
+        // The box ends Flash Data: its bar jumps to the end; 100 of 300 are behind us.
+        window.setBarPosition(flashBar, 100);
+        window.setBarRange(channelBar, 0, 50);
+        EXPECT_EQ(lastDrawn(out.text()), c.cutShort);
+        EXPECT_EQ(err.text(), "");
+    }
+}
+
+// Piped output keeps its plain lines: no rate, no times, whatever the clock says.
+TEST(TerminalWindow, PipedProgressHasNoEstimate) {
+    CapturedFile out;
+    CapturedFile err;
+    std::int64_t now = 0;
+    {
+        TerminalWindow window(out.get(), err.get(), false, [&now] { return now; });
+        window.setBarRange(flashBar, 0, 10);
+        for (int i = 0; i < 10; ++i) {
+            now += 200;
+            window.stepBar(flashBar, 1);
+        }
+    }
+    EXPECT_EQ(out.text().find("B/s"), std::string::npos) << out.text();
+    EXPECT_EQ(linesOf(out.text()).back(), "Flash Data: 10/10 (100%)");
 }
 
 TEST(TerminalWindow, TicksTheChosenPartitionsOptions) {

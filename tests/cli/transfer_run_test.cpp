@@ -9,12 +9,14 @@
 #include "cli_test_helpers.h"
 #include "support/fake_serial_link.h"
 #include "support/read_only_file.h"
+#include "support/scripted_download_box.h"
 #include "support/temp_dir.h"
 
 namespace vx20::cli {
 namespace {
 
 using test::CapturedFile;
+namespace frames = vx20::test::frames;
 
 struct Ending {
     int status;
@@ -32,7 +34,8 @@ Ending runOn(vx20::test::FakeSerialLink& link, Command command, bool cancelFirst
     invocation.file = dir.file("box.dat");
     for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
         if (withFiles) {
-            dir.write(std::string("box.") + suffix, "");
+            // A header announcing no data packets: sound, so the box is called.
+            frames::writeBytes(dir.file(std::string("box.") + suffix), frames::header(9, 0));
         }
     }
     std::optional<vx20::test::ReadOnlyFile> readOnly;
@@ -150,6 +153,231 @@ TEST(TransferRun, UploadWithAReadOnlyPartitionFileCallsNoBox) {
     EXPECT_TRUE(link.written().empty());
     EXPECT_NE(ending.err.find("box.ur5 for sending: "), std::string::npos) << ending.err;
     EXPECT_NE(ending.err.find("Nothing was sent; the box was not called."), std::string::npos);
+}
+
+// After a download, one line per partition on standard output: the packets received of
+// those announced, and a partition the box ended early said as such.
+TEST(TransferRun, DownloadEndsWithThePacketsOfEachPartition) {
+    struct Case {
+        const char* name;
+        int channelPackets;   // data packets the box sends of the 16 Channel Database announces
+        bool resourceHeader;  // false: the box never sends Resource's header
+        int status;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"all sent", 16, true, exitOk,
+         "Packets received:\n  Flash Data: 16 of 16\n  Channel Database: 16 of 16\n"
+         "  Resource: 16 of 16\n  Eeprom Data: 4 of 4\n  Application Software: 16 of 16\n"},
+        {"cut short by the box", 3, true, exitOk,
+         "Packets received:\n  Flash Data: 16 of 16\n"
+         "  Channel Database: 3 of 16; cut short: the box stopped sending\n"
+         "  Resource: 16 of 16\n  Eeprom Data: 4 of 4\n  Application Software: 16 of 16\n"},
+        {"header never came", 16, false, exitFailed,
+         "Packets received:\n  Flash Data: 16 of 16\n  Channel Database: 16 of 16\n"
+         "  Resource: none received; the transfer stopped here\n  Eeprom Data: not received\n"
+         "  Application Software: not received\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vx20::test::TempDir dir;
+        vx20::test::FakeSerialLink link;
+        vx20::test::ScriptedDownloadBox box(link);
+        for (const PartitionInfo& info : partitionTable) {
+            const int packets = info.partition == Partition::EepromDatabase    ? 4
+                                : info.partition == Partition::ChannelDatabase ? c.channelPackets
+                                                                               : 16;
+            box.partitions.push_back(vx20::test::ScriptedDownloadBox::partition(
+                1, packets, 2048, 1000 * static_cast<std::uint32_t>(info.barId)));
+        }
+        if (!c.resourceHeader) {
+            box.partitions[2].replies[0].bytes.clear();
+        }
+        box.announce();
+        Invocation invocation;
+        invocation.command = Command::Download;
+        invocation.file = dir.file("box.dat");
+        Settings settings;
+        settings.Port = "COM1";
+        settings.BAUD_RATE = 115200;
+        settings.packetLengthOverride = 2048;
+        TransferState state;
+        NoPriorities priorities;
+        CapturedFile out;
+        CapturedFile err;
+
+        const int status =
+            runTransferOn(link, priorities, settings, state, invocation, {out.get(), err.get()});
+
+        EXPECT_EQ(status, c.status) << err.text();
+        const std::string text = out.text();
+        const std::size_t at = text.find("Packets received:");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.substr(at, std::string(c.summary).size()), c.summary) << text;
+        // The transfer's own ending stays where it was: before the summary, or after it
+        // when only the command line tells it.
+        if (c.status == exitOk) {
+            EXPECT_LT(text.find("Status: Transfer Complete"), at) << text;
+            EXPECT_EQ(err.text(), "");
+        } else {
+            EXPECT_EQ(err.text(),
+                      "Error: Header packet NOT received!\nError: Failed to read header packet\n");
+        }
+    }
+}
+
+// A header whose frame would not fit a packet buffer (3000 bytes): length 3000, no data.
+test::Bytes overlongHeader() {
+    return frames::header(9, 0, 3000);
+}
+
+// A header of 69 bytes with the count byte `countByte`.
+test::Bytes header69(std::uint8_t countByte) {
+    return frames::header(9, countByte, 60);
+}
+
+// A .urt file: T, the header, `frames` full data packets.
+test::Bytes urtFile(std::uint32_t t, int dataFrames, const test::Bytes& header = header69(7)) {
+    test::Bytes all = header;
+    for (int i = 0; i < dataFrames; ++i) {
+        frames::append(all, frames::dataPacket(static_cast<std::uint32_t>(i + 1)));
+    }
+    return frames::urtFile(t, all);
+}
+
+// A partition announcing 16 packets (4 for the Eeprom Database, box.ur4), holding them all.
+test::Bytes soundPartition(const std::string& suffix = "ur1") {
+    test::Bytes file = header69(1);
+    const int dataFrames = suffix == "ur4" ? 4 : 16;
+    for (int i = 0; i < dataFrames; ++i) {
+        frames::append(file, frames::dataPacket(static_cast<std::uint32_t>(i + 1)));
+    }
+    return file;
+}
+
+// A file the upload would stop at once it reached it is refused before the box is called:
+// nothing goes out on the line, and the error names the file and the fault.
+TEST(TransferRun, UploadOfAnUnsoundFileCallsNoBox) {
+    test::Bytes badSum = soundPartition();
+    badSum[69 + 2069 * 2 + 40] ^= 0x01;
+    test::Bytes badEnd = soundPartition();
+    badEnd[69 + 2069 * 5 + 2068] = 0x00;
+    test::Bytes fewer = soundPartition();
+    fewer.resize(69 + 2069 * 12);
+    test::Bytes tooShort = soundPartition();
+    tooShort.resize(30);
+    struct Case {
+        const char* name;
+        const char* file;  // the file broken (box.urN, or stream.urt for a .urt upload)
+        test::Bytes bytes;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"too short for the header", "box.ur1", tooShort,
+         "box.ur1: the file is too short to hold a header packet"},
+        {"header length past the limit", "box.ur3", overlongHeader(),
+         "box.ur3: the header's length 3000 makes a packet longer than 3000 bytes"},
+        {"data frame with a wrong sum", "box.ur5", badSum,
+         "box.ur5: 1 data frame with a wrong sum field, at offset 4207"},
+        {"data frame with a wrong end byte", "box.ur2", badEnd,
+         "box.ur2: 1 data frame whose end byte is not ETX, at offset 10414"},
+        {"fewer frames than announced", "box.ur1", fewer,
+         "box.ur1: 12 data frames stored, 16 announced"},
+        {".urt whose count is wrong", "stream.urt", urtFile(9, 3),
+         "stream.urt: 3 data frames stored, 8 announced"},
+        {".urt too short", "stream.urt", test::Bytes{0, 0, 0, 4},
+         "stream.urt: the file is too short to hold a header packet"},
+        {".urt header length past the limit", "stream.urt", urtFile(1, 0, overlongHeader()),
+         "stream.urt: the header's length 3000 makes a packet longer than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vx20::test::TempDir dir;
+        Invocation invocation;
+        invocation.command = Command::Upload;
+        invocation.urt = std::string(c.file) == "stream.urt";
+        invocation.file = dir.file(invocation.urt ? "stream.urt" : "box.dat");
+        for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
+            frames::writeBytes(dir.file(std::string("box.") + suffix), soundPartition(suffix));
+        }
+        frames::writeBytes(dir.file(c.file), c.bytes);
+        Settings settings;
+        settings.Port = "COM1";
+        settings.packetLengthOverride = 2048;
+        TransferState state;
+        NoPriorities priorities;
+        vx20::test::FakeSerialLink link;
+        CapturedFile out;
+        CapturedFile err;
+
+        const int status =
+            runTransferOn(link, priorities, settings, state, invocation, {out.get(), err.get()});
+
+        EXPECT_EQ(status, exitFailed);
+        EXPECT_EQ(link.openCount(), 0);
+        EXPECT_TRUE(link.written().empty());
+        const std::string said = err.text();
+        EXPECT_EQ(said.rfind("Error: The ", 0), 0u) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(said.find("\nNothing was sent; the box was not called."), std::string::npos)
+            << said;
+        EXPECT_EQ(out.text().find("Sending"), std::string::npos) << out.text();
+    }
+}
+
+// A refusal names the file as it is: a backslash and an n in a path (C:\new\box.dat) stay
+// two characters, not a line break.
+TEST(TransferRun, RefusalKeepsABackslashInThePath) {
+    const vx20::test::TempDir dir;
+    Invocation invocation;
+    invocation.command = Command::Upload;
+    invocation.file = dir.file("a\\new.dat");
+    frames::writeBytes(dir.file("a\\new.ur1"), test::Bytes{1, 2});
+    for (const char* suffix : {"ur2", "ur3", "ur4", "ur5"}) {
+        frames::writeBytes(dir.file(std::string("a\\new.") + suffix), soundPartition(suffix));
+    }
+    Settings settings;
+    TransferState state;
+    NoPriorities priorities;
+    vx20::test::FakeSerialLink link;
+    CapturedFile out;
+    CapturedFile err;
+
+    EXPECT_EQ(runTransferOn(link, priorities, settings, state, invocation, {out.get(), err.get()}),
+              exitFailed);
+    EXPECT_NE(err.text().find("a\\new.ur1: the file is too short"), std::string::npos)
+        << err.text();
+    EXPECT_EQ(link.openCount(), 0);
+}
+
+// Only the partitions chosen with --only are checked: a broken file left out does not stop
+// the upload of the others (the box is called; here it never answers).
+TEST(TransferRun, UploadChecksOnlyThePartitionsItSends) {
+    const vx20::test::TempDir dir;
+    Invocation invocation;
+    invocation.command = Command::Upload;
+    invocation.file = dir.file("box.dat");
+    invocation.partitions = {false, true, true, true, true};
+    frames::writeBytes(dir.file("box.ur1"), test::Bytes{1, 2, 3});
+    for (const char* suffix : {"ur2", "ur3", "ur4", "ur5"}) {
+        frames::writeBytes(dir.file(std::string("box.") + suffix), soundPartition(suffix));
+    }
+    Settings settings;
+    settings.Port = "COM1";
+    settings.packetLengthOverride = 2048;
+    settings.SPEED = 10;
+    TransferState state;
+    NoPriorities priorities;
+    vx20::test::FakeSerialLink link;
+    CapturedFile out;
+    CapturedFile err;
+
+    const int status =
+        runTransferOn(link, priorities, settings, state, invocation, {out.get(), err.get()});
+
+    EXPECT_EQ(status, exitFailed);
+    EXPECT_EQ(link.openCount(), 1);
+    EXPECT_EQ(err.text(), "Error: Transfer not completed: no answer from the box on COM1\n");
 }
 
 }  // namespace
