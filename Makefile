@@ -8,6 +8,7 @@
 #   make fuzz    every fuzz target for FUZZ_SECONDS (default 300) each
 #   make bench   measure vx20 against the serial line's own limit
 #   make bench-memory  a thousand small transfers in one process: memory stays flat
+#   make soak    SOAK_COUNT (default 500) seeded transfers with faults against the emulator
 #   make windows cross-build vx20.exe with mingw-w64, run the portable tests under wine,
 #                then vx20.exe end to end over a COM port played by the Linux vx20-box
 #   make package build the Debian package (build/vx20_VERSION-1_ARCH.deb)
@@ -21,12 +22,15 @@ CMAKE_FLAGS ?=
 ASAN_CMAKE_FLAGS ?= -DVX20_BUILD_GUI=OFF
 FUZZ_SECONDS ?= 300
 FUZZ_SHORT_SECONDS ?= 10
+SOAK_COUNT ?= 500
+# SOAK_SEED=N plays a campaign again; empty: a new seed (printed)
+SOAK_SEED ?=
 # The sanitizers stop at the first report, with its stack; leaks count as failures.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build check check-plain check-asan check-fuzz-short fuzz \
-        fuzz-build demo run bench bench-memory windows check-windows clean package install
+        fuzz-build demo run bench bench-memory soak windows check-windows clean package install
 
 all: build
 
@@ -94,3 +98,13 @@ bench: configure
 bench-memory: configure
 	@cmake --build $(BUILD) --target vx20-bench vx20
 	@$(BUILD)/bin/vx20-bench soak-memory
+
+# A seeded fault campaign: vx20 against the box emulator, checked after every transfer.
+# With the sanitizer build present its vx20 is the program under test, so that any report
+# counts as a violation.
+soak: configure
+	@cmake --build $(BUILD) --target vx20-soak vx20
+	@if [ -x $(ASAN_BUILD)/bin/vx20 ]; then cmake --build $(ASAN_BUILD) --target vx20 >/dev/null; fi
+	@$(SANITIZER_ENV) $(BUILD)/bin/vx20-soak --count $(SOAK_COUNT) \
+		$(if $(SOAK_SEED),--seed $(SOAK_SEED)) \
+		$$( [ -x $(ASAN_BUILD)/bin/vx20 ] && echo --vx20 $(ASAN_BUILD)/bin/vx20 )

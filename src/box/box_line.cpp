@@ -173,4 +173,14 @@ LineStatus BoxLine::waitQuiet(int quietMs) {
     return LineStatus::Quiet;
 }
 
+LineStatus BoxLine::playDeaf(int ms) {
+    for (int waited = 0; waited < ms; waited += options_.tickMs) {
+        if (stopRequested()) {
+            return LineStatus::Stopped;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(options_.tickMs));
+    }
+    return LineStatus::Quiet;
+}
+
 }  // namespace vx20::box

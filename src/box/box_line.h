@@ -66,6 +66,10 @@ class BoxLine {
     // Reads and drops everything until the line has been quiet for `quietMs`.
     LineStatus waitQuiet(int quietMs);
 
+    // Neither reads nor writes for `ms` (a tick at a time, so a stop request still ends it):
+    // whatever the PC writes meanwhile stays in the line. Stopped when stopped first.
+    LineStatus playDeaf(int ms);
+
     bool stopRequested() const { return stop_ != nullptr && stop_->load(); }
     int tickMs() const { return options_.tickMs; }
 

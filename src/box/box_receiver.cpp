@@ -96,7 +96,7 @@ bool BoxReceiver::readHeader(BoxLine& line, ReceivedPartition& target, std::size
                              const char* name) {
     std::size_t size = 0;
     std::uint8_t control = 0;
-    if (!line.writeByte(enqByte)) {
+    if (!ask(line, index, 0, false)) {
         return fail("the line refused a write");
     }
     const FrameStatus status =
@@ -120,6 +120,17 @@ bool BoxReceiver::readHeader(BoxLine& line, ReceivedPartition& target, std::size
     return true;
 }
 
+// Asks for `packet` with ENQ, after a NAK when the one before was rejected. The doubled
+// request fault sends a first request's ENQ twice.
+bool BoxReceiver::ask(BoxLine& line, std::size_t index, int packet, bool rejectedLast) {
+    const bool twice = !rejectedLast && config_.faults.doubleEnq.matches(index, packet);
+    if (twice) {
+        say("box: asking twice for packet " + std::to_string(packet));
+    }
+    static constexpr std::uint8_t kRequests[] = {nakByte, enqByte, enqByte};
+    return rejectedLast ? line.write(kRequests, 2) : line.write(kRequests + 1, twice ? 2 : 1);
+}
+
 BoxReceiver::Step BoxReceiver::receivePartition(BoxLine& line, ReceivedPartition& target,
                                                 std::size_t index, const char* name) {
     if (!readHeader(line, target, index, name)) {
@@ -136,9 +147,12 @@ BoxReceiver::Step BoxReceiver::receivePartition(BoxLine& line, ReceivedPartition
                        ? Step::Next
                        : (fail("the line refused a write"), Step::Failed);
         }
-        const std::uint8_t again[] = {nakByte, enqByte};
-        const bool asked = rejectedLast ? line.write(again, sizeof again) : line.writeByte(enqByte);
-        if (!asked) {
+        if (faults.deafAfter.matches(index, k - 1)) {
+            say(std::string("box: ") + name + ": deaf after packet " + std::to_string(k - 1));
+            failOn(line.playDeaf(config_.deafMs), "deaf on purpose");
+            return Step::Failed;
+        }
+        if (!ask(line, index, k, rejectedLast)) {
             fail("the line refused a write");
             return Step::Failed;
         }

@@ -25,6 +25,9 @@ struct ReceiverFaults {
     PacketRef endEarlyAfter;  // after accepting this packet (0: the header) the box sends
                               // `earlyEndByte` instead of ENQ and asks no more in the partition
     std::uint8_t earlyEndByte = 0x18;  // any byte but ENQ and NAK
+    PacketRef deafAfter;  // after accepting this packet (0: the header) the box neither reads
+                          // nor writes again, so the PC's writes fill the line
+    PacketRef doubleEnq;  // the request for this packet (0: the header) goes out twice
 };
 
 struct ReceiverConfig {
@@ -35,6 +38,7 @@ struct ReceiverConfig {
     int urtCount = -1;          // >= 0: a .urt upload, one stream of this many data packets
     int callTimeoutMs = 60000;  // how long to wait for the PC's first ETB; 0: until stopped
     int peerTimeoutMs = 10000;  // longest wait for the PC's next frame or control byte
+    int deafMs = 60000;         // how long the deaf fault lasts before the box gives up
     ReceiverFaults faults;
     BoxLog log;  // progress lines; may be empty
 };
@@ -78,6 +82,7 @@ class BoxReceiver {
     Step receivePartition(BoxLine& line, ReceivedPartition& target, std::size_t index,
                           const char* name);
     bool readHeader(BoxLine& line, ReceivedPartition& target, std::size_t index, const char* name);
+    bool ask(BoxLine& line, std::size_t index, int packet, bool rejectedLast);
     bool fail(const std::string& why) { return failWith(record_.error, config_.log, why); }
     bool failOn(LineStatus status, const std::string& quietWhy);
     void say(const std::string& text) const { sayTo(config_.log, text); }

@@ -77,6 +77,13 @@ SendRecord BoxSender::run(SerialLink& link, const std::atomic<bool>* stop) {
     }
     say("box: the PC answered");
     for (std::size_t p = 0; p < partitionTable.size(); ++p) {
+        if (config_.faults.doubleEtbBefore == static_cast<int>(p)) {
+            say(std::string("box: ") + nameOf(p) + ": ETB twice");
+            if (!line.writeByte(etbByte)) {
+                fail("the line refused a write");
+                return record_;
+            }
+        }
         if (!etbUntilAck(line, config_.peerTimeoutMs, lastFrame_, lastPartition_)) {
             return record_;
         }
@@ -200,6 +207,12 @@ BoxSender::Step BoxSender::sendPartition(BoxLine& line, std::size_t p) {
         if (sent > 0 && sent % progressEvery == 0 && sent < count) {
             say(std::string("box: ") + nameOf(p) + ": " + std::to_string(sent) + " of " +
                 std::to_string(count) + " packets sent");
+        }
+        if (faults.deafAfter.matches(p, sent)) {
+            say(std::string("box: ") + nameOf(p) + ": deaf after packet " + std::to_string(sent));
+            const LineStatus status = line.playDeaf(config_.deafMs);
+            fail(status == LineStatus::Stopped ? "stopped" : "deaf on purpose");
+            return Step::Failed;
         }
         if (faults.silentAfter.matches(p, sent)) {
             say(std::string("box: ") + nameOf(p) + ": falling silent after packet " +

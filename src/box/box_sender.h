@@ -20,10 +20,13 @@ namespace vx20::box {
 struct SenderFaults {
     std::size_t noiseBeforeHeader = 0;  // bytes of line noise written just before each header
     PacketRef badSum;                   // the first send of this packet carries a wrong sum
-    PacketRef silentAfter;  // after sending this packet (0: the header) the box says nothing
-                            // until the PC gives up, then goes on with the next partition
-    PacketRef noStx;        // the reply to the request for this packet does not start with STX;
-                            // the box then considers the transfer over
+    PacketRef silentAfter;     // after sending this packet (0: the header) the box says nothing
+                               // until the PC gives up, then goes on with the next partition
+    PacketRef noStx;           // the reply to the request for this packet does not start with STX;
+                               // the box then considers the transfer over
+    PacketRef deafAfter;       // after sending this packet (0: the header) the box neither reads
+                               // nor writes again
+    int doubleEtbBefore = -1;  // 0..4: the ETB opening this partition goes out twice
 };
 
 struct SenderConfig {
@@ -35,6 +38,7 @@ struct SenderConfig {
                                     // whole 1000 ms time-out, and an ETB then would spoil its end
     int silenceMs = 1500;  // the silent fault waits this long without a byte (PC gives up at 1000)
     int lingerMs = 1500;   // after the last partition: how long a NAK is still answered
+    int deafMs = 60000;    // how long the deaf fault lasts before the box gives up
     SenderFaults faults;
     BoxLog log;  // progress lines; may be empty
 };

@@ -114,6 +114,7 @@ std::optional<int> parseToolCommandLine(int argc, const char* const* argv, ToolO
     int pace = 0;
     std::string counts;
     std::string badSum, silentAfter, noStx, nakOnce, endEarly, partitions;
+    std::string sendDeaf, receiveDeaf, doubleEtb, doubleEnq;
 
     const auto common = [&](CLI::App* sub) {
         sub->add_option("--device", options.device,
@@ -163,6 +164,11 @@ std::optional<int> parseToolCommandLine(int argc, const char* const* argv, ToolO
               "fall silent after this packet until the PC gives up");
     refOption(send, "--no-stx", noStx,
               "answer the request for this packet without STX (ends the transfer)");
+    refOption(send, "--deaf-after", sendDeaf,
+              "after sending this packet neither read nor write again (the PC's bytes pile up)");
+    send->add_option("--double-etb", doubleEtb, "send the ETB that opens this partition twice")
+        ->check(parsedBy(parsePartitionName, "a partition"))
+        ->type_name("PARTITION");
     send->add_option("--announce-timeout", options.sender.announceTimeoutMs,
                      "ms to announce before giving up (0: until interrupted)");
 
@@ -182,6 +188,10 @@ std::optional<int> parseToolCommandLine(int argc, const char* const* argv, ToolO
     refOption(receive, "--nak-once", nakOnce, "reject this packet once, sound or not");
     refOption(receive, "--end-early", endEarly,
               "after this packet send another byte instead of ENQ and ask no more");
+    refOption(receive, "--deaf-after", receiveDeaf,
+              "after accepting this packet neither read nor write again (the PC's writes fill "
+              "the line)");
+    refOption(receive, "--double-enq", doubleEnq, "ask for this packet with two ENQs");
     receive->add_flag("--silent", options.receiver.faults.silent, "never answer");
     receive->add_option("--call-timeout", options.receiver.callTimeoutMs,
                         "ms to wait for the PC's first ETB (0: until interrupted)");
@@ -236,6 +246,12 @@ std::optional<int> parseToolCommandLine(int argc, const char* const* argv, ToolO
     setRef(options.sender.faults.noStx, noStx);
     setRef(options.receiver.faults.nakOnce, nakOnce);
     setRef(options.receiver.faults.endEarlyAfter, endEarly);
+    setRef(options.sender.faults.deafAfter, sendDeaf);
+    setRef(options.receiver.faults.deafAfter, receiveDeaf);
+    setRef(options.receiver.faults.doubleEnq, doubleEnq);
+    if (!doubleEtb.empty()) {
+        options.sender.faults.doubleEtbBefore = *parsePartitionName(doubleEtb);
+    }
     return std::nullopt;
 }
 

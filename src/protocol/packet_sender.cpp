@@ -19,13 +19,15 @@ std::int32_t sentAndKept(std::int64_t index) {
 }
 }  // namespace
 
-void PacketSender::readPacketFromFile(std::size_t length, std::size_t skip) {
+std::size_t PacketSender::readPacketFromFile(std::size_t length, std::size_t skip) {
     frame_.fill(0);
+    std::size_t taken = 0;
     for (std::size_t i = 0; i < skip; ++i) {
-        file_.readByte();
+        taken += file_.readByte() >= 0 ? 1 : 0;
     }
     int byte = padByte;
     for (int next = file_.readByte(); next >= 0; next = file_.readByte()) {
+        ++taken;
         byte = next;
         if (byte == STX) {
             break;
@@ -39,6 +41,7 @@ void PacketSender::readPacketFromFile(std::size_t length, std::size_t skip) {
     const std::size_t got = end == 0 ? 0 : file_.read(frame_.data() + 1, end);
     std::fill(frame_.begin() + 1 + static_cast<std::ptrdiff_t>(got),
               frame_.begin() + 1 + static_cast<std::ptrdiff_t>(end), padByte);
+    return taken + got;
 }
 
 int PacketSender::fail(MessageId message) {
@@ -100,7 +103,7 @@ PacketSender::Wait PacketSender::waitForDataRequest(std::int64_t& index) {
         // A NAK, newly read or still held over a silent read, steps back one packet.
         if (heldByte_ == NAK) {
             countLostPacket(context_.state);
-            file_.stepBack(fullPacketSize);
+            file_.stepBack(stepBackBytes_);
             --index;
         }
         if (heldByte_ == ENQ) {
@@ -119,7 +122,7 @@ PacketSender::Wait PacketSender::waitForLastPacketVerdict(std::int64_t& index) {
     }
     if (gotByte && heldByte_ == NAK) {
         countLostPacket(context_.state);
-        file_.stepBack(fullPacketSize);
+        file_.stepBack(stepBackBytes_);
         --index;
         return Wait::Send;
     }
@@ -146,6 +149,7 @@ int PacketSender::sendPartition(std::int32_t count, std::uint16_t headerLength, 
     record.ending = PartitionEnding::Failed;  // until it ends otherwise
     context_.link.setTimeouts(UploadTimeouts::sending.readMs, UploadTimeouts::sending.writeMs);
     heldByte_ = 0;
+    stepBackBytes_ = fullPacketSize;
     // A header frame is sent from the buffer and so never longer than it.
     const std::size_t headerSize =
         headerLength + frameOverhead < frame_.size() ? headerLength + frameOverhead : frame_.size();
@@ -172,7 +176,8 @@ int PacketSender::sendPartition(std::int32_t count, std::uint16_t headerLength, 
                 case Wait::Send:
                     break;
             }
-            readPacketFromFile(fullPacketLengthField, 0);
+            const std::size_t taken = readPacketFromFile(fullPacketLengthField, 0);
+            stepBackBytes_ = taken > 0 ? taken : fullPacketSize;
             if (context_.link.writeBlock(frame_.data(), fullPacketSize) == 0) {
                 return fail(MessageId::PacketNotSent);
             }

@@ -31,7 +31,8 @@ class PacketSender {
     // Fills the frame buffer with one frame of `length` + 9 bytes from the file: drops
     // `skip` bytes, then everything before the next STX; bytes past the end of the file
     // read as 0xFF. Nothing is checked: whatever the file holds is sent.
-    void readPacketFromFile(std::size_t length, std::size_t skip);
+    // Returns how many bytes of the file the frame took (0 past the end of the file).
+    std::size_t readPacketFromFile(std::size_t length, std::size_t skip);
 
     const std::uint8_t* frame() const { return frame_.data(); }
 
@@ -54,6 +55,10 @@ class PacketSender {
     UploadFile& file_;
     std::array<std::uint8_t, packetBufferSize> frame_{};
     std::uint8_t heldByte_ = 0;  // last control byte the box sent in this call; 0: none yet
+    // How far a NAK steps the file back: the bytes the last data packet took from the file.
+    // A full packet takes 2069; a shorter last frame of a partition takes fewer, and stepping
+    // back 2069 would send bytes from the middle of the packets before it.
+    std::size_t stepBackBytes_ = fullPacketSize;
 };
 
 }  // namespace vx20

@@ -155,6 +155,29 @@ TEST(BoxReceiver, FaultsShowOnTheLine) {
         EXPECT_EQ(countOf(run.pc.boxWrote, 0x18), 1u);
         EXPECT_EQ(countOf(run.pc.boxWrote, enqByte), 1u + 3 + 1 + 16);
     }
+    {  // deaf after packet 2 of Flash Database: the PC's next packet stays unread, nothing
+       // more is asked for
+        ReceiverRun run;
+        ReceiverConfig config;
+        config.faults.deafAfter = {0, 2};
+        config.deafMs = 200;
+        runUpload(run, image, send, config);
+        EXPECT_FALSE(run.record.completed);
+        EXPECT_EQ(run.record.partitions[0].image.joined(), image.partitions[0].joined(2));
+        EXPECT_EQ(countOf(run.pc.boxWrote, enqByte), 1u + 2);
+    }
+    {  // the request for packet 2 of Channel Database goes out as two ENQs in one write
+        ReceiverRun run;
+        ReceiverConfig config;
+        config.faults.doubleEnq = {1, 2};
+        runUpload(run, image, send, config);
+        const Bytes twice{enqByte, enqByte};
+        const auto& writes = run.link.writes();
+        EXPECT_EQ(std::count_if(writes.begin(), writes.end(),
+                                [&](const auto& w) { return w.bytes == twice; }),
+                  1);
+        EXPECT_EQ(run.record.partitions[0].image.joined(), image.partitions[0].joined());
+    }
     {  // silent: reads, never writes
         ReceiverRun run;
         ReceiverConfig config;

@@ -121,6 +121,17 @@ TEST(BoxSender, FaultsShowOnTheLine) {
         }
         EXPECT_GT(longestGap, 1000);
     }
+    {  // deaf after packet 1 of Channel Database: no byte more either way
+        SenderConfig config;
+        config.faults.deafAfter = {1, 1};
+        config.deafMs = 200;
+        SenderRun run;
+        runSender(run, image, config);
+        EXPECT_FALSE(run.record.completed);
+        EXPECT_EQ(run.record.delivered[1], 1);
+        EXPECT_EQ(run.pc.writesSeen.back(), image.partitions[1].frames[1]);
+        EXPECT_EQ(run.record.delivered[4], -1);
+    }
     {  // a reply without STX to the request for Application Software packet 2 ends it
         SenderConfig config;
         config.faults.noStx = {4, 2};

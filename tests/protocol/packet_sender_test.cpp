@@ -276,6 +276,44 @@ TEST_F(PacketSenderTest, NakStepsBackOnePacketButNeverBeforeTheFile) {
     }
 }
 
+// A partition's last frame may be shorter than a full packet (the box's own download
+// gives such files). Rejected, that same frame goes out again, not 2069 bytes from the
+// middle of the packets before it.
+TEST_F(PacketSenderTest, RejectedShortLastPacketIsSentAgainWhole) {
+    const Bytes shortFrame = frames::frame(Bytes(100, 0x33));
+    Bytes shortPadded = shortFrame;
+    shortPadded.resize(fullPacketSize, 0xFF);
+    struct Case {
+        const char* name;
+        Bytes answer;
+        std::vector<Bytes> frames;
+        int lost;
+    };
+    const std::vector<Case> cases = {
+        {"NAK then ENQ: the short frame again",
+         {NAK, ENQ},
+         {header, packet1, shortPadded, shortPadded},
+         1},
+        {"NAK then silence: nothing more", {NAK}, {header, packet1, shortPadded}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSerialLink caseLink;
+        ScriptedUploadBox caseBox{caseLink};
+        TransferState caseState;
+        TransferContext caseContext{caseLink, window, pump, priorities, settings, caseState};
+        caseBox.answerAfterFrame[2] = c.answer;
+        frames::writeBytes(dir.path() / "short.ur3", frames::concat({header, packet1, shortFrame}));
+        StdioUploadFile caseFile;
+        ASSERT_TRUE(caseFile.open((dir.path() / "short.ur3").c_str()));
+        caseLink.arrive(ENQ);
+        PacketSender sender(caseContext, caseFile);
+        EXPECT_EQ(sender.sendPartition(2, frameLength(header.data()), bar), 0);
+        EXPECT_EQ(caseBox.frames, c.frames);
+        EXPECT_EQ(caseState.lostPackets, c.lost);
+    }
+}
+
 // Cancel, a failed read and a failed write each stop the partition with result 1.
 TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
     struct Case {
