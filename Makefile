@@ -1,14 +1,16 @@
 # Thin wrapper around CMake so that a newcomer needs only two commands:
 #   make demo    install what is missing, build, run the main job
 #   make check   install what is missing, build, run every test: plainly, under the
-#                address and undefined-behaviour sanitizers, and a short round of fuzzing
+#                address and undefined-behaviour sanitizers, a short round of fuzzing, and
+#                the Windows build under wine (check-windows)
 # and some more:
 #   make run     build, then start the desktop program (vx20-gui)
 #   make fuzz    every fuzz target for FUZZ_SECONDS (default 300) each
 #   make bench   measure vx20 against the serial line's own limit
 #   make bench-memory  a thousand small transfers in one process: memory stays flat
 #   make soak    SOAK_COUNT (default 500) seeded transfers with faults against the emulator
-#   make windows cross-build vx20.exe with mingw-w64, run the portable tests under wine
+#   make windows cross-build vx20.exe with mingw-w64, run the portable tests under wine,
+#                then vx20.exe end to end over a COM port played by the Linux vx20-box
 #   make package build the Debian package (build/vx20_VERSION-1_ARCH.deb)
 #   make install install into CMAKE_INSTALL_PREFIX (default /usr/local)
 BUILD ?= build
@@ -28,7 +30,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_check
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build check check-plain check-asan check-fuzz-short fuzz \
-        fuzz-build demo run bench bench-memory soak windows clean package install
+        fuzz-build demo run bench bench-memory soak windows check-windows clean package install
 
 all: build
 
@@ -41,7 +43,7 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD)
 
-check: check-plain check-asan check-fuzz-short
+check: check-plain check-asan check-fuzz-short check-windows
 
 check-plain: build
 	@ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j 2
@@ -69,9 +71,14 @@ demo: build
 run: build
 	@$(BUILD)/bin/vx20-gui
 
-# The Windows build: its own sysroot and wine prefix live inside $(WINDOWS_BUILD).
+# The Windows build: its own sysroot and wine prefix live inside $(WINDOWS_BUILD). The end
+# to end run needs the Linux box emulator of $(BUILD).
 windows: deps
-	@scripts/windows-check.sh $(WINDOWS_BUILD)
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX20_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) --target vx20 vx20-box
+	@scripts/windows-check.sh $(WINDOWS_BUILD) $(BUILD)/bin
+
+check-windows: windows
 
 package: build
 	@cmake --build $(BUILD) --target package

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Cross-builds vx20 for 64-bit Windows with mingw-w64, with its installer, and runs the
-# portable tests under wine through CTest (the installer's test among them).
-# Usage: scripts/windows-check.sh [BUILD_DIR]        (default: build-win)
+# Cross-builds vx20 for 64-bit Windows with mingw-w64, with its installer, runs the
+# portable tests under wine through CTest (the installer's test among them), then vx20.exe
+# end to end over a COM port (scripts/windows-e2e.sh) when the Linux build's box emulator
+# is given.
+# Usage: scripts/windows-check.sh [BUILD_DIR [HOST_BIN_DIR]]   (default: build-win)
 # Everything lives in BUILD_DIR: the sysroot (GoogleTest, CLI11), the build, and a wine
 # prefix of its own, whose server runs only while this script does.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-win}
+host_bin=${2:-}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 sysroot=$build/sysroot
@@ -74,3 +77,10 @@ start=$SECONDS
 step "tests under wine"
 ctest --test-dir "$build" --output-on-failure --timeout 300 -j 2
 elapsed tests $((SECONDS - start))
+
+if [ -n "$host_bin" ]; then
+    start=$SECONDS
+    step "vx20.exe end to end over a COM port"
+    "$here/scripts/windows-e2e.sh" "$build" "$host_bin"
+    elapsed "end to end" $((SECONDS - start))
+fi

@@ -7,6 +7,7 @@
 #include "cli/inspect.h"
 #include "cli/ports.h"
 #include "cli/transfer_command.h"
+#include "platform/platform.h"
 #include "protocol/frame.h"
 #include "transfer/upload.h"
 
@@ -126,8 +127,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Streams strea
     std::string only;
     auto addLinkOptions = [&](CLI::App* sub) {
         sub->add_option("--port", port,
-                        "serial port: COM1..COM12 or a device such as /dev/ttyUSB0 "
-                        "(default: Port of config.ini, else COM1)");
+                        std::string("serial port: ") + platform::portNamesHint() +
+                            " (default: Port of config.ini, else COM1)");
         sub->add_option("--baud", baud,
                         "line speed (default: BAUD_RATE of config.ini, else 115200)")
             ->check(CLI::Range(1, 4000000));

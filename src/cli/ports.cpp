@@ -13,10 +13,7 @@ int runPortsCommand(Streams streams) {
     bool anyRefused = false;
     std::string refusedGroup;
     if (ports.empty()) {
-        std::fputs(
-            "No serial devices found (/dev/serial/by-id, /dev/ttyUSB*, /dev/ttyACM*, "
-            "/dev/ttyS*).\n",
-            out);
+        std::fprintf(out, "%s\n", platform::noSerialPortsText());
     } else {
         std::fputs("Serial devices:\n", out);
     }
@@ -35,10 +32,7 @@ int runPortsCommand(Streams streams) {
         }
         std::fputc('\n', out);
     }
-    std::fputs(
-        "\nCOM names: COM1..COM12 stand for /dev/ttyS0../dev/ttyS11; any other device is "
-        "given by its path, e.g. --port /dev/ttyUSB0.\n",
-        out);
+    std::fprintf(out, "\n%s\n", platform::portNamesNote());
     if (anyRefused) {
         const std::string groupName = refusedGroup.empty() ? "dialout" : refusedGroup;
         std::fprintf(out,

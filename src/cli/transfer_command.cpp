@@ -28,11 +28,6 @@ namespace {
 
 constexpr std::size_t longestPacketLengthText = 16;  // PacketLength is a short number
 
-bool startsWithCom(const std::string& name) {
-    return name.size() > 3 && (name[0] == 'C' || name[0] == 'c') &&
-           (name[1] == 'O' || name[1] == 'o') && (name[2] == 'M' || name[2] == 'm');
-}
-
 // The files an upload will send must open before the box is called: an upload that stops
 // at a missing or read-only file has already rewritten the partitions before it.
 std::optional<std::string> unreadableUploadFile(const Invocation& invocation) {
@@ -108,13 +103,7 @@ void reportEnding(const TransferOutcome& outcome, const Settings& settings, Term
 }  // namespace
 
 std::string portNameFromFlag(const std::string& flag) {
-    if (flag.find('/') != std::string::npos) {
-        return flag;
-    }
-    if (startsWithCom(flag)) {
-        return "COM" + flag.substr(3);
-    }
-    return "/dev/" + flag;
+    return platform::portNameForFlag(flag);
 }
 
 Settings transferSettings(const std::string& workingDirectory, const Invocation& invocation) {

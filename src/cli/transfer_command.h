@@ -19,8 +19,8 @@ inline constexpr std::uint32_t defaultPacketLength = 2048;
 // otherwise), then the flags of `invocation` over them.
 Settings transferSettings(const std::string& workingDirectory, const Invocation& invocation);
 
-// "COM3" and device paths stay as they are (COM in capitals); a bare device name such as
-// "ttyUSB0" becomes "/dev/ttyUSB0".
+// "COM3" and device names stay as they are (COM in capitals); what else a value may be
+// depends on the system (platform::portNameForFlag).
 std::string portNameFromFlag(const std::string& flag);
 
 // Runs the download or upload of `invocation` on this machine's serial port; returns the

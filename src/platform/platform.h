@@ -36,4 +36,13 @@ long readWholeFile(const char* path, char* buffer, std::size_t size);
 // Anything else names no port.
 std::optional<std::string> devicePathForPort(const std::string& portName);
 
+// The `Port` setting a `--port` value stands for: a COM name in capitals ("com3" is
+// "COM3"), a device as this system names it, and on POSIX a bare device name taken from
+// /dev ("ttyUSB0" is "/dev/ttyUSB0").
+std::string portNameForFlag(const std::string& flag);
+
+// The port names this system takes, for help texts: "COM1..COM12 or a device such as
+// /dev/ttyUSB0" and the like.
+const char* portNamesHint();
+
 }  // namespace vx20::platform

@@ -21,6 +21,11 @@ struct SerialPortEntry {
 // trailing number by its value (ttyUSB2 before ttyUSB10).
 std::vector<SerialPortEntry> listSerialPorts(const std::string& deviceRoot = {});
 
+// What `vx20 ports` says when it finds no port: where it looked.
+const char* noSerialPortsText();
+// The closing note of `vx20 ports`: how COM names map to devices and how to name any other.
+const char* portNamesNote();
+
 // The COM name that reaches `device` ("COM1" for the first serial port ...), or empty.
 std::string comNameOf(const std::string& device);
 

@@ -160,9 +160,6 @@ TEST(CommandLine, ChoosesTheUrtUploadByTheFileNamePart) {
 TEST(CommandLine, PortFlagNamesAComPortOrADevice) {
     EXPECT_EQ(portNameFromFlag("COM3"), "COM3");
     EXPECT_EQ(portNameFromFlag("com12"), "COM12");
-    EXPECT_EQ(portNameFromFlag("/dev/ttyUSB0"), "/dev/ttyUSB0");
-    EXPECT_EQ(portNameFromFlag("ttyACM1"), "/dev/ttyACM1");
-    EXPECT_EQ(portNameFromFlag("./pty-link"), "./pty-link");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "cli/transfer_command.h"
@@ -332,6 +333,8 @@ TEST(TransferRun, RefusalKeepsABackslashInThePath) {
     Invocation invocation;
     invocation.command = Command::Upload;
     invocation.file = dir.file("a\\new.dat");
+    // On Windows the backslash separates a folder "a"; elsewhere it is part of the name.
+    std::filesystem::create_directory(dir.file("a"));
     frames::writeBytes(dir.file("a\\new.ur1"), test::Bytes{1, 2});
     for (const char* suffix : {"ur2", "ur3", "ur4", "ur5"}) {
         frames::writeBytes(dir.file(std::string("a\\new.") + suffix), soundPartition(suffix));

@@ -84,6 +84,15 @@ void fillAccess(SerialPortEntry& entry) {
 
 }  // namespace
 
+const char* noSerialPortsText() {
+    return "No serial devices found (/dev/serial/by-id, /dev/ttyUSB*, /dev/ttyACM*, /dev/ttyS*).";
+}
+
+const char* portNamesNote() {
+    return "COM names: COM1..COM12 stand for /dev/ttyS0../dev/ttyS11; any other device is "
+           "given by its path, e.g. --port /dev/ttyUSB0.";
+}
+
 std::string comNameOf(const std::string& device) {
     for (int number = 1; number <= comPortCount; ++number) {
         const std::string name = "COM" + std::to_string(number);

@@ -14,6 +14,20 @@ bool isComPrefix(const std::string& name) {
 
 }  // namespace
 
+std::string portNameForFlag(const std::string& flag) {
+    if (flag.find('/') != std::string::npos) {
+        return flag;
+    }
+    if (isComPrefix(flag)) {
+        return "COM" + flag.substr(3);
+    }
+    return "/dev/" + flag;
+}
+
+const char* portNamesHint() {
+    return "COM1..COM12 or a device such as /dev/ttyUSB0";
+}
+
 std::optional<std::string> devicePathForPort(const std::string& portName) {
     if (portName.find('/') != std::string::npos) {
         return portName;

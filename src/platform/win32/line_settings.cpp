@@ -9,6 +9,10 @@ DWORD portWaitFor(int totalMs) {
 
 }  // namespace
 
+PortOpenArguments portOpenArguments() {
+    return {GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, 0};
+}
+
 void applyLineSettings(DCB& dcb, int baudRate) {
     dcb.BaudRate = static_cast<DWORD>(baudRate);
     dcb.ByteSize = 8;

@@ -10,6 +10,17 @@ namespace vx20 {
 // wait without limit, but some drivers take them for "return at once".
 inline constexpr DWORD longestPortWaitMs = 60000;
 
+// How CreateFile opens the port: for reading and writing, shared with no one (while it is
+// held, Windows refuses the port to every other program and to a second open by this
+// one), only a device that is there, synchronous reads and writes.
+struct PortOpenArguments {
+    DWORD access;
+    DWORD shareMode;
+    DWORD creation;
+    DWORD flags;
+};
+PortOpenArguments portOpenArguments();
+
 // Raw 8N1 at `baudRate` without any flow control: every byte passes unchanged (binary
 // mode; no XON/XOFF, no null stripping, no error-character replacement, no parity check),
 // RTS and DTR held off, no CTS/DSR handshake, and a line error does not abort reads and

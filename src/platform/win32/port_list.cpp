@@ -36,6 +36,15 @@ bool portOrder(const SerialPortEntry& a, const SerialPortEntry& b) {
 
 }  // namespace
 
+const char* noSerialPortsText() {
+    return R"(No serial ports found (none listed under HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\SERIALCOMM).)";
+}
+
+const char* portNamesNote() {
+    return R"(COM names: give the port's COM name, e.g. --port COM3 (COM1..COM255); a port )"
+           R"(without one by its device name, e.g. --port \\.\CNCA0.)";
+}
+
 std::string comNameOf(const std::string& device) {
     const int number = comNumber(device.rfind(R"(\\.\)", 0) == 0 ? device.substr(4) : device);
     return number > 0 ? "COM" + std::to_string(number) : std::string();

@@ -13,6 +13,17 @@ bool isComPrefix(const std::string& name) {
 
 }  // namespace
 
+std::string portNameForFlag(const std::string& flag) {
+    if (isComPrefix(flag)) {
+        return "COM" + flag.substr(3);
+    }
+    return flag;  // a device name (\\.\COM20) or nothing this system knows: open says which
+}
+
+const char* portNamesHint() {
+    return R"(COM1..COM255 or a device name such as \\.\COM20)";
+}
+
 std::optional<std::string> devicePathForPort(const std::string& portName) {
     if (portName.rfind(devicePrefix, 0) == 0) {
         return portName.size() > 4 ? std::optional<std::string>(portName) : std::nullopt;

@@ -67,8 +67,9 @@ OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
                             "\" is not a known port (COM1 to COM255, or a device name such as "
                             "\\\\.\\COM20)");
     }
-    const HANDLE handle = CreateFileA(device->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
+    const PortOpenArguments how = portOpenArguments();
+    const HANDLE handle = CreateFileA(device->c_str(), how.access, how.shareMode, nullptr,
+                                      how.creation, how.flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return failOpen(OpenStatus::CannotOpen, lastSystemError());
     }

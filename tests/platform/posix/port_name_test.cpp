@@ -42,5 +42,21 @@ TEST(PortName, ComNamesAndDevicePaths) {
     }
 }
 
+TEST(PortName, FlagValues) {
+    const struct {
+        const char* flag;
+        const char* port;
+    } cases[] = {
+        {"COM3", "COM3"},
+        {"com12", "COM12"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"ttyACM1", "/dev/ttyACM1"},
+        {"./pty-link", "./pty-link"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::portNameForFlag(c.flag), c.port) << c.flag;
+    }
+}
+
 }  // namespace
 }  // namespace vx20

@@ -7,6 +7,17 @@
 namespace vx20 {
 namespace {
 
+// Exclusive use: wine lets a second CreateFile of a COM port through where Windows refuses
+// it (ERROR_ACCESS_DENIED), so no test here can open the port twice; what decides it on
+// Windows is the share mode of 0 given to CreateFile, checked here with the rest.
+TEST(PortOpenArguments, ReadWriteUnsharedExistingSynchronous) {
+    const PortOpenArguments how = portOpenArguments();
+    EXPECT_EQ(how.access, static_cast<DWORD>(GENERIC_READ | GENERIC_WRITE));
+    EXPECT_EQ(how.shareMode, 0u);
+    EXPECT_EQ(how.creation, static_cast<DWORD>(OPEN_EXISTING));
+    EXPECT_EQ(how.flags & FILE_FLAG_OVERLAPPED, 0u);
+}
+
 // A port left by another program in the worst state for binary frames: every handshake
 // and every byte-changing option on, 7E2 at another speed.
 DCB messyPortState() {

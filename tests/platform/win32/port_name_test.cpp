@@ -43,5 +43,20 @@ TEST(PortName, ComNamesAndDeviceNames) {
     }
 }
 
+TEST(PortName, FlagValues) {
+    const struct {
+        const char* flag;
+        const char* port;
+    } cases[] = {
+        {"COM3", "COM3"},
+        {"com12", "COM12"},
+        {R"(\\.\COM10)", R"(\\.\COM10)"},
+        {"ttyACM1", "ttyACM1"},  // no /dev here: opening it says the name is unknown
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(portNameForFlag(c.flag), c.port) << c.flag;
+    }
+}
+
 }  // namespace
 }  // namespace vx20::platform
