@@ -24,7 +24,7 @@ void LineRecorder::wrote(const std::uint8_t* data, std::size_t size) {
     readSinceWrite_ = false;
     lastWriteAt_ = now;
     if (direction_ == Direction::Download) {
-        const bool dataPacket = size == fullPacketSize && data[0] == box::kStx;
+        const bool dataPacket = size == fullPacketSize && data[0] == box::stxByte;
         awaitingAnswer_ = dataPacket;  // the header and ETB have answers of their own
         if (dataPacket) {
             sentAt_ = now;
@@ -38,7 +38,7 @@ void LineRecorder::wrote(const std::uint8_t* data, std::size_t size) {
         return;
     }
     // Upload: the box asks with ENQ (after a NAK too); anything else ends a partition.
-    const bool request = data[size - 1] == box::kEnq;
+    const bool request = data[size - 1] == box::enqByte;
     if (request) {
         awaitingAnswer_ = true;
         sentAt_ = now;
@@ -56,8 +56,8 @@ void LineRecorder::read(const std::uint8_t* data, std::size_t size) {
         return;
     }
     const bool answer = direction_ == Direction::Download
-                            ? (data[0] == box::kEnq || data[0] == box::kNak)
-                            : data[0] == box::kStx;
+                            ? (data[0] == box::enqByte || data[0] == box::nakByte)
+                            : data[0] == box::stxByte;
     if (!answer) {
         return;
     }

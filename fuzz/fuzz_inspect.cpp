@@ -10,7 +10,7 @@
 
 #include "cli/inspect.h"
 #include "fuzz_support.h"
-#include "support/image_builder.h"
+#include "support/frame_builder.h"
 #include "support/temp_dir.h"
 
 using namespace vx20;
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (urt) {
         const std::uint8_t* bytes = in.rest(got);
         path = scratch().file("fuzz.urt");
-        test::writeBytes(path, test::Bytes(bytes, bytes + got));
+        test::frames::writeBytes(path, test::frames::Bytes(bytes, bytes + got));
     } else {
         path = scratch().file("fuzz.dat");
         for (const auto& info : partitionTable) {
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::error_code error;
             std::filesystem::remove(name, error);
             if (present) {
-                test::writeBytes(name, test::Bytes(bytes, bytes + got));
+                test::frames::writeBytes(name, test::frames::Bytes(bytes, bytes + got));
             }
         }
     }

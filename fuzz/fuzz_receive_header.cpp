@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     PacketBuffer frame{};
     std::int32_t announced = -1;
-    const int result = receiveHeaderPacket(fuzz.context, partition, frame, announced);
+    PacketReceiver receiver;
+    const int result = receiver.receiveHeaderPacket(fuzz.context, partition, frame, announced);
     if (result == 1) {
         expect(fuzz.window.messages >= 1, "a failed header step tells why");
         return 0;

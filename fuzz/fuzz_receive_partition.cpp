@@ -165,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     };
 
-    const int result = receivePartition(fuzz.context, partition, file);
+    PacketReceiver receiver;
+    const int result = receiver.receivePartition(fuzz.context, partition, file);
     expect(result == 0 || result == 1, "the receiver answers 0 or 1");
     if (result == 1) {
         expect(fuzz.window.messages >= 1, "a failed partition tells why");

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/fake_serial_link.h"
 #include "transfer/priorities.h"
 #include "transfer/transfer_context.h"
-#include "support/fake_serial_link.h"
 
 namespace vx20::fuzz {
 

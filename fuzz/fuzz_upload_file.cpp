@@ -14,10 +14,10 @@
 
 #include "cli/inspect.h"
 #include "fuzz_support.h"
-#include "protocol/packet_sender.h"
-#include "support/image_builder.h"
-#include "support/temp_dir.h"
 #include "image/partition_header.h"
+#include "protocol/packet_sender.h"
+#include "support/frame_builder.h"
+#include "support/temp_dir.h"
 
 using namespace vx20;
 using namespace vx20::fuzz;
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t fileSize = 0;
     const std::uint8_t* content = in.rest(fileSize);
     const std::string path = scratch().file(urt ? "fuzz.urt" : "fuzz.ur1");
-    test::writeBytes(path, Bytes(content, content + fileSize));
+    test::frames::writeBytes(path, Bytes(content, content + fileSize));
 
     StdioUploadFile file;
     expect(file.open(path.c_str()), "the scratch file opens");

@@ -16,7 +16,7 @@ std::uint32_t byteSum(const std::uint8_t* data, std::size_t size) {
 
 void appendFrame(Bytes& out, std::uint8_t byte1, std::uint8_t highNibble, const std::uint8_t* data,
                  std::size_t size) {
-    out.push_back(kStx);
+    out.push_back(stxByte);
     out.push_back(byte1);
     out.push_back(static_cast<std::uint8_t>(((highNibble & 0x0F) << 4) | ((size >> 8) & 0x0F)));
     out.push_back(static_cast<std::uint8_t>(size & 0xFF));
@@ -25,15 +25,15 @@ void appendFrame(Bytes& out, std::uint8_t byte1, std::uint8_t highNibble, const 
     for (int shift = 24; shift >= 0; shift -= 8) {
         out.push_back(static_cast<std::uint8_t>((sum >> shift) & 0xFF));
     }
-    out.push_back(kEtx);
+    out.push_back(etxByte);
 }
 
 bool frameIsSound(const std::uint8_t* frame, std::size_t size) {
-    if (size < kFramingBytes || frame[0] != kStx) {
+    if (size < framingBytes || frame[0] != stxByte) {
         return false;
     }
     const std::size_t length = frameDataLength(frame);
-    if (size != length + kFramingBytes || frame[length + 8] != kEtx) {
+    if (size != length + framingBytes || frame[length + 8] != etxByte) {
         return false;
     }
     std::uint32_t field = 0;
@@ -44,9 +44,9 @@ bool frameIsSound(const std::uint8_t* frame, std::size_t size) {
 }
 
 int announcedPackets(Partition partition, std::uint8_t countByte) {
-    const int announced = kPacketsPerCount * countByte;
-    if (partition == Partition::EepromDatabase && announced == kPacketsPerCount) {
-        return kEepromSmallCount;
+    const int announced = packetsPerCount * countByte;
+    if (partition == Partition::EepromDatabase && announced == packetsPerCount) {
+        return eepromSmallCount;
     }
     return announced;
 }

@@ -8,9 +8,9 @@ namespace vx20::box {
 
 namespace {
 
-constexpr std::size_t kHeaderMinData = 64;  // header data field length when V is small
-constexpr std::size_t kSuffixLength = 3;    // "ur1".."ur5" replace the last 3 characters
-constexpr std::size_t kUrtPrefix = 6;       // two free bytes and the 32-bit packet count
+constexpr std::size_t headerMinData = 64;  // header data field length when V is small
+constexpr std::size_t suffixLength = 3;    // "ur1".."ur5" replace the last 3 characters
+constexpr std::size_t urtPrefix = 6;       // two free bytes and the 32-bit packet count
 
 // splitmix64: a small, well-mixed generator whose output depends on the seed alone.
 class Generator {
@@ -35,11 +35,11 @@ class Generator {
 };
 
 Bytes headerFrame(Generator& gen, std::size_t partitionIndex, const ImageRecipe& recipe) {
-    const std::size_t countAt = recipe.offsetByte + kCountByteBase;  // frame offset
-    const std::size_t dataLength = std::max(kHeaderMinData, countAt - 4 + 1);
+    const std::size_t countAt = recipe.offsetByte + countByteBase;  // frame offset
+    const std::size_t dataLength = std::max(headerMinData, countAt - 4 + 1);
     Bytes data;
     gen.fill(data, dataLength);
-    data[kHeaderOffsetByteAt - 4] = recipe.offsetByte;
+    data[headerOffsetByteAt - 4] = recipe.offsetByte;
     data[countAt - 4] = recipe.counts[partitionIndex];
     Bytes frame;
     appendFrame(frame, static_cast<std::uint8_t>(partitionIndex + 1), 0, data.data(), data.size());
@@ -58,8 +58,8 @@ Bytes ImagePartition::joined(std::size_t dataFrames) const {
 }
 
 std::optional<BoxImage> generateImage(const ImageRecipe& recipe, std::string& error) {
-    const std::size_t fullLength = recipe.packetLength + kPacketTrailer;
-    if (fullLength > kMaxDataLength || recipe.shortLastLength > kMaxDataLength) {
+    const std::size_t fullLength = recipe.packetLength + packetTrailer;
+    if (fullLength > maxDataLength || recipe.shortLastLength > maxDataLength) {
         error = "packet length too large for a 12-bit length field";
         return std::nullopt;
     }
@@ -78,7 +78,7 @@ std::optional<BoxImage> generateImage(const ImageRecipe& recipe, std::string& er
             const auto byte1 = gen.byte();
             const auto nibble = static_cast<std::uint8_t>(gen.byte() & 0x0F);
             Bytes frame;
-            frame.reserve(data.size() + kFramingBytes);
+            frame.reserve(data.size() + framingBytes);
             appendFrame(frame, byte1, nibble, data.data(), data.size());
             frames.push_back(std::move(frame));
         }
@@ -87,8 +87,7 @@ std::optional<BoxImage> generateImage(const ImageRecipe& recipe, std::string& er
 }
 
 std::string imagePartitionPath(const std::string& indexPath, Partition partition) {
-    const std::size_t keep =
-        indexPath.size() >= kSuffixLength ? indexPath.size() - kSuffixLength : 0;
+    const std::size_t keep = indexPath.size() >= suffixLength ? indexPath.size() - suffixLength : 0;
     return indexPath.substr(0, keep) + partitionInfo(partition).suffix;
 }
 
@@ -113,12 +112,12 @@ std::optional<BoxImage> loadImageSet(const std::string& indexPath, std::string& 
         std::size_t at = 0;
         while (at < bytes->size()) {
             const std::size_t left = bytes->size() - at;
-            if ((*bytes)[at] != kStx || left < 4 ||
-                frameDataLength(bytes->data() + at) + kFramingBytes > left) {
+            if ((*bytes)[at] != stxByte || left < 4 ||
+                frameDataLength(bytes->data() + at) + framingBytes > left) {
                 error = path + ": no whole frame at offset " + std::to_string(at);
                 return std::nullopt;
             }
-            const std::size_t size = frameDataLength(bytes->data() + at) + kFramingBytes;
+            const std::size_t size = frameDataLength(bytes->data() + at) + framingBytes;
             frames.emplace_back(bytes->begin() + static_cast<std::ptrdiff_t>(at),
                                 bytes->begin() + static_cast<std::ptrdiff_t>(at + size));
             at += size;
@@ -167,7 +166,7 @@ bool writeImageSet(const BoxImage& image, const std::string& indexPath, std::str
 
 bool writeUrtFile(const ImagePartition& stream, const std::string& path, std::string& error) {
     const auto total = static_cast<std::uint32_t>(stream.frames.size());
-    Bytes out(kUrtPrefix, 0);
+    Bytes out(urtPrefix, 0);
     for (std::size_t i = 0; i < 4; ++i) {
         out[2 + i] = static_cast<std::uint8_t>(total >> (24 - 8 * i));
     }

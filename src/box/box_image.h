@@ -44,7 +44,7 @@ struct ImageRecipe {
     std::size_t shortLastLength = 0;  // data length of each partition's last packet; 0: full
 };
 
-inline constexpr std::size_t kPacketTrailer = 12;  // data field = packetLength + 12
+inline constexpr std::size_t packetTrailer = 12;  // data field = packetLength + 12
 
 // The same recipe always gives the same bytes. Returns nothing (with `error`) when the
 // lengths do not fit a 12-bit length field.

@@ -9,10 +9,10 @@
 namespace vx20::box {
 
 namespace {
-constexpr long long kBitsPerByte = 10;  // 8N1: start bit, 8 data bits, stop bit
+constexpr long long bitsPerByte = 10;  // 8N1: start bit, 8 data bits, stop bit
 // Bytes handed to the line at once when paced: about what a USB serial adapter delivers
 // in one packet, so the PC reads a packet in many small pieces, as from a real port.
-constexpr std::size_t kPaceChunk = 64;
+constexpr std::size_t paceChunk = 64;
 }  // namespace
 
 BoxLine::BoxLine(SerialLink& link, const LineOptions& options, const std::atomic<bool>* stop)
@@ -37,7 +37,7 @@ LineStatus BoxLine::readByte(std::uint8_t& byte) {
 
 BoxLine::Clock::duration BoxLine::wireTime(std::size_t bytes) const {
     const long long nanos =
-        static_cast<long long>(bytes) * kBitsPerByte * 1'000'000'000LL / options_.paceBaud;
+        static_cast<long long>(bytes) * bitsPerByte * 1'000'000'000LL / options_.paceBaud;
     return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanos));
 }
 
@@ -74,7 +74,7 @@ bool BoxLine::writePaced(const std::uint8_t* data, std::size_t size) {
     const Clock::time_point start = std::max(Clock::now(), sendWireFree_);
     std::size_t sent = 0;
     while (sent < size) {
-        const std::size_t chunk = std::min(kPaceChunk, size - sent);
+        const std::size_t chunk = std::min(paceChunk, size - sent);
         std::this_thread::sleep_until(start + wireTime(sent + chunk));
         if (link_.writeBlock(data + sent, chunk) != chunk) {
             return false;
@@ -133,15 +133,15 @@ FrameStatus BoxLine::readFrame(std::uint8_t* buffer, std::size_t& size, int time
             }
             continue;
         }
-        if (byte == kStx) {
+        if (byte == stxByte) {
             break;
         }
-        if (controlEnds && (byte == kEtb || byte == kEnq)) {
+        if (controlEnds && (byte == etbByte || byte == enqByte)) {
             control = byte;
             return FrameStatus::Control;
         }
     }
-    buffer[0] = kStx;
+    buffer[0] = stxByte;
     size = 1;
     const auto finish = [&](LineStatus status, std::size_t want) {
         if (status == LineStatus::Byte) {
@@ -156,7 +156,7 @@ FrameStatus BoxLine::readFrame(std::uint8_t* buffer, std::size_t& size, int time
         head != FrameStatus::Frame) {
         return head;
     }
-    const std::size_t rest = frameDataLength(buffer) + kFramingBytes - 4;
+    const std::size_t rest = frameDataLength(buffer) + framingBytes - 4;
     return finish(readExact(buffer + 4, rest, timeoutMs, true), rest);
 }
 

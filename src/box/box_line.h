@@ -55,7 +55,7 @@ class BoxLine {
     bool write(const std::uint8_t* data, std::size_t size);
     bool writeByte(std::uint8_t byte) { return write(&byte, 1); }
 
-    // Reads one frame into `buffer` (kFrameCapacity bytes): skips anything but STX (and
+    // Reads one frame into `buffer` (frameCapacity bytes): skips anything but STX (and
     // returns on ETB or ENQ when `controlEnds`), then reads by the length field. `timeoutMs`
     // bounds the wait for STX and, again, the rest of the frame. `size` gets the bytes read;
     // `control` the control byte for FrameStatus::Control. Within the frame, `timeoutMs` is the

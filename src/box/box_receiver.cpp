@@ -3,8 +3,8 @@
 namespace vx20::box {
 
 namespace {
-constexpr const char* kUrtName = "URT stream";
-constexpr int kProgressEvery = 64;  // a progress line after this many packets
+constexpr const char* urtStreamName = "URT stream";  // what the tool calls a .urt upload
+constexpr int progressEvery = 64;                    // a progress line after this many packets
 }  // namespace
 
 bool ReceiveRecord::allSumsHeld() const {
@@ -20,18 +20,6 @@ bool ReceiveRecord::allSumsHeld() const {
 }
 
 BoxReceiver::BoxReceiver(ReceiverConfig config) : config_(std::move(config)) {}
-
-void BoxReceiver::say(const std::string& text) const {
-    if (config_.log) {
-        config_.log(text);
-    }
-}
-
-bool BoxReceiver::fail(const std::string& why) {
-    record_.error = why;
-    say("box: " + why);
-    return false;
-}
 
 bool BoxReceiver::failOn(LineStatus status, const std::string& quietWhy) {
     return fail(status == LineStatus::Stopped  ? "stopped"
@@ -56,7 +44,7 @@ bool BoxReceiver::waitFirstEtb(BoxLine& line) {
         if (status != LineStatus::Byte) {
             return failOn(status, "");
         }
-        if (byte != kEtb) {
+        if (byte != etbByte) {
             continue;
         }
         if (ignored < config_.faults.ignoreEtbs) {
@@ -64,7 +52,7 @@ bool BoxReceiver::waitFirstEtb(BoxLine& line) {
             say("box: ignoring ETB " + std::to_string(ignored));
             continue;
         }
-        return line.writeByte(kAck) || fail("the line refused a write");
+        return line.writeByte(ackByte) || fail("the line refused a write");
     }
 }
 
@@ -92,14 +80,14 @@ BoxReceiver::Step BoxReceiver::waitNextPartition(BoxLine& line, const char* name
             failOn(status, "");
             return Step::Failed;
         }
-        if (byte == kEnq) {
+        if (byte == enqByte) {
             record_.ended = true;
             say("box: the PC's final ENQ");
             return Step::Ended;
         }
-        if (byte == kEtb) {
-            return line.writeByte(kAck) ? Step::Next
-                                        : (fail("the line refused a write"), Step::Failed);
+        if (byte == etbByte) {
+            return line.writeByte(ackByte) ? Step::Next
+                                           : (fail("the line refused a write"), Step::Failed);
         }
     }
 }
@@ -108,7 +96,7 @@ bool BoxReceiver::readHeader(BoxLine& line, ReceivedPartition& target, std::size
                              const char* name) {
     std::size_t size = 0;
     std::uint8_t control = 0;
-    if (!line.writeByte(kEnq)) {
+    if (!line.writeByte(enqByte)) {
         return fail("the line refused a write");
     }
     const FrameStatus status =
@@ -118,8 +106,8 @@ bool BoxReceiver::readHeader(BoxLine& line, ReceivedPartition& target, std::size
                       "");
     }
     const std::size_t countAt =
-        static_cast<std::size_t>(frame_[kHeaderOffsetByteAt]) + kCountByteBase;
-    if (status != FrameStatus::Frame || frame_[size - 1] != kEtx || countAt >= size - 5) {
+        static_cast<std::size_t>(frame_[headerOffsetByteAt]) + countByteBase;
+    if (status != FrameStatus::Frame || frame_[size - 1] != etxByte || countAt >= size - 5) {
         return fail(std::string("no valid header for ") + name);
     }
     target.received = true;
@@ -148,8 +136,8 @@ BoxReceiver::Step BoxReceiver::receivePartition(BoxLine& line, ReceivedPartition
                        ? Step::Next
                        : (fail("the line refused a write"), Step::Failed);
         }
-        const std::uint8_t again[] = {kNak, kEnq};
-        const bool asked = rejectedLast ? line.write(again, sizeof again) : line.writeByte(kEnq);
+        const std::uint8_t again[] = {nakByte, enqByte};
+        const bool asked = rejectedLast ? line.write(again, sizeof again) : line.writeByte(enqByte);
         if (!asked) {
             fail("the line refused a write");
             return Step::Failed;
@@ -185,7 +173,7 @@ BoxReceiver::Step BoxReceiver::receivePartition(BoxLine& line, ReceivedPartition
             target.image.frames.emplace_back(frame_.begin(),
                                              frame_.begin() + static_cast<long>(size));
             rejectedLast = false;
-            if (k % kProgressEvery == 0 && k < target.announced) {
+            if (k % progressEvery == 0 && k < target.announced) {
                 say(std::string("box: ") + name + ": " + std::to_string(k) + " of " +
                     std::to_string(target.announced) + " packets received");
             }
@@ -224,7 +212,7 @@ ReceiveRecord BoxReceiver::run(SerialLink& link, const std::atomic<bool>* stop) 
         if (!urt && !config_.partitions[p]) {
             continue;
         }
-        const char* name = urt ? kUrtName : partitionTable[p].labelText;
+        const char* name = urt ? urtStreamName : partitionTable[p].labelText;
         if (!first) {
             const Step step = waitNextPartition(line, name);
             if (step == Step::Failed) {

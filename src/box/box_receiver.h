@@ -13,6 +13,7 @@
 #include "box/box_faults.h"
 #include "box/box_image.h"
 #include "box/box_line.h"
+#include "box/box_log.h"
 #include "port/serial_link.h"
 
 namespace vx20::box {
@@ -35,7 +36,7 @@ struct ReceiverConfig {
     int callTimeoutMs = 60000;  // how long to wait for the PC's first ETB; 0: until stopped
     int peerTimeoutMs = 10000;  // longest wait for the PC's next frame or control byte
     ReceiverFaults faults;
-    std::function<void(const std::string&)> log;  // progress lines; may be empty
+    BoxLog log;  // progress lines; may be empty
 };
 
 struct ReceivedPartition {
@@ -77,14 +78,14 @@ class BoxReceiver {
     Step receivePartition(BoxLine& line, ReceivedPartition& target, std::size_t index,
                           const char* name);
     bool readHeader(BoxLine& line, ReceivedPartition& target, std::size_t index, const char* name);
-    bool fail(const std::string& why);
+    bool fail(const std::string& why) { return failWith(record_.error, config_.log, why); }
     bool failOn(LineStatus status, const std::string& quietWhy);
-    void say(const std::string& text) const;
+    void say(const std::string& text) const { sayTo(config_.log, text); }
 
     ReceiverConfig config_;
     ReceiveRecord record_;
     std::optional<std::uint8_t> pending_;  // a control byte met while waiting for a frame
-    std::array<std::uint8_t, kFrameCapacity> frame_{};
+    std::array<std::uint8_t, frameCapacity> frame_{};
 };
 
 }  // namespace vx20::box

@@ -7,9 +7,9 @@ namespace vx20::box {
 namespace {
 
 // Line noise before a header: none of these is STX or a control byte.
-constexpr std::uint8_t kNoise[] = {0x00, 0xFF, 0x55, 0xAA, 0x7E};
-constexpr std::uint8_t kNotStx = 0x00;  // first byte of a reply that is not a frame
-constexpr int kProgressEvery = 64;      // a progress line after this many packets
+constexpr std::uint8_t noiseBytes[] = {0x00, 0xFF, 0x55, 0xAA, 0x7E};
+constexpr std::uint8_t notStx = 0x00;  // first byte of a reply that is not a frame
+constexpr int progressEvery = 64;      // a progress line after this many packets
 
 const char* nameOf(std::size_t partition) {
     return partitionTable[partition].labelText;
@@ -19,18 +19,6 @@ const char* nameOf(std::size_t partition) {
 
 BoxSender::BoxSender(const BoxImage& image, SenderConfig config)
     : image_(image), config_(std::move(config)) {}
-
-void BoxSender::say(const std::string& text) const {
-    if (config_.log) {
-        config_.log(text);
-    }
-}
-
-bool BoxSender::fail(const std::string& why) {
-    record_.error = why;
-    say("box: " + why);
-    return false;
-}
 
 bool BoxSender::sendFrame(BoxLine& line, const Bytes& frame, bool wrongSum) {
     const std::uint8_t* bytes = frame.data();
@@ -48,7 +36,7 @@ bool BoxSender::etbUntilAck(BoxLine& line, int timeoutMs, const Bytes* lastFrame
                             std::size_t partition) {
     int waited = 0;
     for (;;) {
-        if (!line.writeByte(kEtb)) {
+        if (!line.writeByte(etbByte)) {
             return fail("the line refused a write");
         }
         std::uint8_t byte = 0;
@@ -64,10 +52,10 @@ bool BoxSender::etbUntilAck(BoxLine& line, int timeoutMs, const Bytes* lastFrame
                 }
                 break;
             case LineStatus::Byte:
-                if (byte == kAck) {
+                if (byte == ackByte) {
                     return true;
                 }
-                if (byte == kNak && lastFrame != nullptr) {
+                if (byte == nakByte && lastFrame != nullptr) {
                     ++record_.naks;
                     ++record_.resent[partition];
                     if (!sendFrame(line, *lastFrame, false)) {
@@ -132,7 +120,7 @@ SendRecord BoxSender::run(SerialLink& link, const std::atomic<bool>* stop) {
             if (quiet >= quietMs) {
                 break;
             }
-            if (byte == kNak && lastFrame_ != nullptr) {
+            if (byte == nakByte && lastFrame_ != nullptr) {
                 ++record_.naks;
                 ++record_.resent[p];
                 if (!sendFrame(line, *lastFrame_, false)) {
@@ -166,7 +154,7 @@ BoxSender::Step BoxSender::sendPartition(BoxLine& line, std::size_t p) {
                 fail(status == LineStatus::Stopped ? "stopped" : "the line failed");
                 return Step::Failed;
             }
-            if (status == LineStatus::Byte && (byte == kEnq || byte == kNak)) {
+            if (status == LineStatus::Byte && (byte == enqByte || byte == nakByte)) {
                 break;
             }
             if (status == LineStatus::Quiet && (waited += line.tickMs()) >= config_.peerTimeoutMs) {
@@ -175,7 +163,7 @@ BoxSender::Step BoxSender::sendPartition(BoxLine& line, std::size_t p) {
                 return Step::Failed;
             }
         }
-        if (byte == kNak && sent >= 0) {
+        if (byte == nakByte && sent >= 0) {
             ++record_.naks;
             ++record_.resent[p];
             say(std::string("box: ") + nameOf(p) + ": NAK, packet " + std::to_string(sent) +
@@ -189,14 +177,14 @@ BoxSender::Step BoxSender::sendPartition(BoxLine& line, std::size_t p) {
         if (faults.noStx.matches(p, next) && next > 0) {
             const Bytes& frame = frames[static_cast<std::size_t>(next)];
             std::copy(frame.begin(), frame.end(), scratch_.begin());
-            scratch_[0] = kNotStx;
+            scratch_[0] = notStx;
             say(std::string("box: ") + nameOf(p) + ": reply without STX for packet " +
                 std::to_string(next));
             return line.write(scratch_.data(), frame.size()) ? Step::EndTransfer : Step::Failed;
         }
         if (next == 0 && faults.noiseBeforeHeader > 0) {
             for (std::size_t i = 0; i < faults.noiseBeforeHeader; ++i) {
-                if (!line.writeByte(kNoise[i % sizeof kNoise])) {
+                if (!line.writeByte(noiseBytes[i % sizeof noiseBytes])) {
                     fail("the line refused a write");
                     return Step::Failed;
                 }
@@ -209,7 +197,7 @@ BoxSender::Step BoxSender::sendPartition(BoxLine& line, std::size_t p) {
         sent = next;
         lastFrame_ = &frame;
         record_.delivered[p] = sent;
-        if (sent > 0 && sent % kProgressEvery == 0 && sent < count) {
+        if (sent > 0 && sent % progressEvery == 0 && sent < count) {
             say(std::string("box: ") + nameOf(p) + ": " + std::to_string(sent) + " of " +
                 std::to_string(count) + " packets sent");
         }

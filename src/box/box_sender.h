@@ -12,6 +12,7 @@
 #include "box/box_faults.h"
 #include "box/box_image.h"
 #include "box/box_line.h"
+#include "box/box_log.h"
 #include "port/serial_link.h"
 
 namespace vx20::box {
@@ -35,7 +36,7 @@ struct SenderConfig {
     int silenceMs = 1500;  // the silent fault waits this long without a byte (PC gives up at 1000)
     int lingerMs = 1500;   // after the last partition: how long a NAK is still answered
     SenderFaults faults;
-    std::function<void(const std::string&)> log;  // progress lines; may be empty
+    BoxLog log;  // progress lines; may be empty
 };
 
 struct SendRecord {
@@ -62,15 +63,15 @@ class BoxSender {
     bool etbUntilAck(BoxLine& line, int timeoutMs, const Bytes* lastFrame, std::size_t partition);
     Step sendPartition(BoxLine& line, std::size_t partition);
     bool sendFrame(BoxLine& line, const Bytes& frame, bool wrongSum);
-    bool fail(const std::string& why);
-    void say(const std::string& text) const;
+    bool fail(const std::string& why) { return failWith(record_.error, config_.log, why); }
+    void say(const std::string& text) const { sayTo(config_.log, text); }
 
     const BoxImage& image_;
     SenderConfig config_;
     SendRecord record_;
     const Bytes* lastFrame_ = nullptr;  // the frame a NAK asks for again
     std::size_t lastPartition_ = 0;
-    std::array<std::uint8_t, kFrameCapacity> scratch_{};  // a frame with a spoiled field
+    std::array<std::uint8_t, frameCapacity> scratch_{};  // a frame with a spoiled field
 };
 
 }  // namespace vx20::box

@@ -1,6 +1,7 @@
 #pragma once
-// Turns the vx20-box command line's small value forms into the emulator's settings:
-// partition names, "PARTITION:PACKET" fault places and "1,1,1,1,1" count lists.
+// The vx20-box command line: its options, and its small value forms turned into the
+// emulator's settings: partition names, "PARTITION:PACKET" fault places and "1,1,1,1,1"
+// count lists.
 
 #include <array>
 #include <cstdint>
@@ -8,9 +9,15 @@
 #include <string>
 
 #include "box/box_faults.h"
+#include "box/tool_run.h"
 #include "protocol/partition.h"
 
 namespace vx20::box {
+
+// Reads the vx20-box command line into `options`. Gives nothing when the tool is to run, or
+// the exit status when it is not: after --help or --version, or a wrong command line (its
+// message printed).
+std::optional<int> parseToolCommandLine(int argc, const char* const* argv, ToolOptions& options);
 
 // "1".."5" or a partition's command-line name ("flash", "channel", "resource", "eeprom",
 // "app"); gives the index 0..4.

@@ -11,7 +11,7 @@ namespace vx20::box {
 
 namespace {
 
-constexpr int kInterrupted = 130;  // the shell's status for a program ended by SIGINT
+constexpr int interruptedStatus = 130;  // the shell's status for a program ended by SIGINT
 
 void say(const std::string& text) {
     std::cout << text << std::endl;
@@ -143,7 +143,7 @@ int runTool(ToolOptions options, const std::atomic<bool>& stop) {
         say("vx20-box: the box is on " + options.device);
     }
 
-    int status = kInterrupted;
+    int status = interruptedStatus;
     do {
         if (options.device.empty()) {
             say("vx20-box: waiting for the PC to open the port");

@@ -14,7 +14,7 @@ namespace vx20::cli {
 
 namespace {
 
-constexpr const char* programName = "vx20";
+constexpr const char* programName = "vx20";      // the name usage and help messages give
 constexpr std::size_t shortestImageSetPath = 3;  // the stem is the path less 3 characters
 
 void writeStream(std::FILE* stream, const std::string& text) {

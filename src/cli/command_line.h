@@ -15,8 +15,8 @@ namespace vx20::cli {
 
 // Exit statuses of vx20.
 inline constexpr int exitOk = 0;  // the command did what it was asked
-inline constexpr int exitFailed =
-    1;  // the transfer failed, timed out, was cancelled or lost packets
+// The transfer failed, timed out, was cancelled or lost packets.
+inline constexpr int exitFailed = 1;
 inline constexpr int exitUsageError = 2;  // the command line itself was wrong
 
 enum class Command { None, Download, Upload, Inspect, Ports };

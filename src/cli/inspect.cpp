@@ -10,10 +10,10 @@ namespace vx20::cli {
 
 namespace {
 
-constexpr std::size_t urtPrefixSize = 6;   // 2 free bytes, then T as 4 bytes big-endian
-constexpr std::size_t urtCountOffset = 2;  // T lies at offset 2
-constexpr std::size_t lengthFieldEnd = 4;  // a frame's length is known from its first 4 bytes
-constexpr const char* urtTitle = "URT stream";
+constexpr std::size_t urtPrefixSize = 6;        // 2 free bytes, then T as 4 bytes big-endian
+constexpr std::size_t urtCountOffset = 2;       // T lies at offset 2
+constexpr std::size_t lengthFieldEnd = 4;       // a frame's length is known from its first 4 bytes
+constexpr const char* urtTitle = "URT stream";  // the report's heading for a .urt file
 
 std::uint32_t bigEndian32(const std::uint8_t* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |

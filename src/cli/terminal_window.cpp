@@ -9,7 +9,8 @@ namespace {
 
 constexpr int barCells = 24;       // width of a drawn bar: the whole line stays within 80 columns
 constexpr int tenthsInWhole = 10;  // plain output prints a line at every tenth
-constexpr const char* urtBarName = "URT file";
+constexpr const char* urtBarName = "URT file";        // the label of a .urt upload's one bar
+constexpr const char* lostMarker = "Packets lost: ";  // the lost-packet titles carry this
 constexpr std::size_t keptTextCapacity = 512;  // status, info and title texts are far shorter
 
 // The message text with a written-out "\n" also turned into a line break.
@@ -187,23 +188,20 @@ void TerminalWindow::barChanged(Bar& bar) {
 }
 
 void TerminalWindow::setStatusLine(const char* text) {
-    if (text[0] == '\0' || status_ == text) {
-        status_ = text;
-        return;
-    }
-    status_ = text;
-    finishProgress();
-    printLine(status_.c_str());
+    keepAndPrintChange(status_, text);
 }
 
 void TerminalWindow::setInfoLine(const char* text) {
-    if (text[0] == '\0' || info_ == text) {
-        info_ = text;
-        return;
+    keepAndPrintChange(info_, text);
+}
+
+void TerminalWindow::keepAndPrintChange(std::string& kept, const char* text) {
+    const bool changed = text[0] != '\0' && kept != text;
+    kept = text;
+    if (changed) {
+        finishProgress();
+        printLine(kept.c_str());
     }
-    info_ = text;
-    finishProgress();
-    printLine(info_.c_str());
 }
 
 void TerminalWindow::setTitle(const char* text) {

@@ -65,6 +65,8 @@ class TerminalWindow final : public TransferWindow {
     Bar* findBar(int barId);
     void barChanged(Bar& bar);
     void printLine(const char* line);
+    // Keeps `text` in `kept` and prints it on a line of its own when it is new and not empty.
+    void keepAndPrintChange(std::string& kept, const char* text);
     // Writes the bar's progress line into `line`; returns its length.
     std::size_t progressText(const Bar& bar, ProgressLine& line) const;
     void drawInPlace(Bar& bar);

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "cli/command_line.h"
-#include "transfer/priorities.h"
 #include "port/serial_link.h"
-#include "transfer/transfer_state.h"
 #include "settings/settings.h"
+#include "transfer/priorities.h"
+#include "transfer/transfer_state.h"
 
 namespace vx20::cli {
 

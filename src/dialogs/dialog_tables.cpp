@@ -6,10 +6,11 @@ namespace vx20::ui {
 namespace {
 
 using K = ControlKind;
-constexpr bool shown = true;
-constexpr bool hidden = false;
+constexpr bool shown = true;    // a control visible when its dialog opens
+constexpr bool hidden = false;  // a control shown later, or never
 
 constexpr ControlRow mainControls[] = {
+    // the main window
     {1000, K::PushButton, "&Exit", 129, 74, 50, 14, shown},
     {1002, K::PushButton, "&PC to box", 24, 43, 52, 16, shown},
     {1003, K::PushButton, "&Box to PC", 108, 43, 52, 16, shown},
@@ -24,12 +25,14 @@ constexpr ControlRow mainControls[] = {
 };
 
 constexpr ControlRow aboutControls[] = {
+    // About
     {1016, K::DefaultButton, "OK", 128, 91, 50, 14, shown},
     {noId, K::Text, "Version " VX20_VERSION, 7, 96, 75, 8, shown},
     {1029, K::CentredText, "", 17, 15, 153, 68, shown},
 };
 
 constexpr ControlRow setupControls[] = {
+    // Setup
     {1009, K::DefaultButton, "OK", 92, 98, 50, 14, shown},
     {1010, K::PushButton, "Cancel", 150, 98, 50, 14, shown},
     {noId, K::Text, "Packet Length:", 9, 23, 50, 9, shown},
@@ -40,6 +43,7 @@ constexpr ControlRow setupControls[] = {
 };
 
 constexpr ControlRow receivingControls[] = {
+    // the download's status dialog
     {1005, K::PushButton, "&Transfer", 86, 121, 53, 14, shown},
     {1004, K::PushButton, "&Cancel", 86, 141, 53, 14, shown},
     {1003, K::ReadOnlyEdit, "", 27, 16, 189, 14, shown},
@@ -56,6 +60,7 @@ constexpr ControlRow receivingControls[] = {
 };
 
 constexpr ControlRow sendingSetControls[] = {
+    // an image set upload's status dialog
     {1005, K::PushButton, "&Transfer", 86, 108, 53, 14, shown},
     {1004, K::PushButton, "&Cancel", 86, 127, 53, 14, shown},
     {1003, K::ReadOnlyEdit, "", 27, 16, 183, 12, hidden},
@@ -78,6 +83,7 @@ constexpr ControlRow sendingSetControls[] = {
 };
 
 constexpr ControlRow sendingUrtControls[] = {
+    // a .urt upload's status dialog
     {1005, K::DefaultButton, "Transfer", 16, 68, 50, 14, shown},
     {1004, K::PushButton, "Cancel", 119, 68, 50, 14, shown},
     {1026, K::ProgressBar, "", 33, 36, 117, 11, hidden},

@@ -14,17 +14,17 @@ extern const DialogTable sendingUrtTable;       // 131, "Sending status" (.urt f
 
 // Ids of the controls the dialogs' own code addresses.
 namespace dialogId {
-inline constexpr int exitButton = 1000;
-inline constexpr int uploadButton = 1002;
-inline constexpr int downloadButton = 1003;
-inline constexpr int aboutOk = 1016;
-inline constexpr int aboutText = 1029;
-inline constexpr int setupOk = 1009;
-inline constexpr int setupCancel = 1010;
-inline constexpr int packetLengthEdit = 1008;
-inline constexpr int portCombo = 1023;
-inline constexpr int transferButton = 1005;
-inline constexpr int cancelButton = 1004;
+inline constexpr int exitButton = 1000;        // main window: Exit
+inline constexpr int uploadButton = 1002;      // main window: PC to box
+inline constexpr int downloadButton = 1003;    // main window: Box to PC
+inline constexpr int aboutOk = 1016;           // About: OK
+inline constexpr int aboutText = 1029;         // About: the program's text
+inline constexpr int setupOk = 1009;           // Setup: OK
+inline constexpr int setupCancel = 1010;       // Setup: Cancel
+inline constexpr int packetLengthEdit = 1008;  // Setup: the PacketLength field
+inline constexpr int portCombo = 1023;         // Setup: the port list
+inline constexpr int transferButton = 1005;    // status dialog: Transfer
+inline constexpr int cancelButton = 1004;      // status dialog: Cancel
 }  // namespace dialogId
 
 }  // namespace vx20::ui

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "image/upload_file.h"
 #include "protocol/partition.h"
 #include "transfer/transfer_context.h"
-#include "image/upload_file.h"
 
 namespace vx20 {
 

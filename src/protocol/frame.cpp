@@ -3,9 +3,9 @@
 namespace vx20 {
 
 namespace {
-constexpr std::size_t offsetByteAt = 12;   // V lies at frame offset 12
-constexpr std::size_t countByteBase = 35;  // K lies at frame offset V + 35
-constexpr std::int32_t packetsPerCount = 16;
+constexpr std::size_t offsetByteAt = 12;      // V lies at frame offset 12
+constexpr std::size_t countByteBase = 35;     // K lies at frame offset V + 35
+constexpr std::int32_t packetsPerCount = 16;  // data packets announced per unit of K
 constexpr std::int32_t eepromSmallCount = 4;  // Eeprom Database: 16 announced means 4
 }  // namespace
 

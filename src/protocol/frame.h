@@ -21,9 +21,9 @@ inline constexpr std::uint8_t ETB = 0x17;  // "ready" / "get ready"
 
 inline constexpr std::size_t endByteOffset = 8;    // end byte lies at L + 8; a frame is L + 9 bytes
 inline constexpr std::size_t packetOverhead = 21;  // full data packet = PacketLength + 21 bytes
-inline constexpr std::size_t fullPacketSize = 2069;     // full data packet for PacketLength 2048
-inline constexpr std::size_t fullPacketLengthField = 2060;  // its length field (0x80C)
-inline constexpr std::size_t packetBufferSize = 3000;   // every packet buffer on the PC
+inline constexpr std::size_t fullPacketSize = 2069;  // full data packet for PacketLength 2048
+inline constexpr std::size_t fullPacketLengthField = 2060;       // its length field (0x80C)
+inline constexpr std::size_t packetBufferSize = 3000;            // every packet buffer on the PC
 inline constexpr std::size_t frameOverhead = endByteOffset + 1;  // framing bytes around the data
 inline constexpr std::size_t maxPacketLength = packetBufferSize - packetOverhead;  // 2979
 inline constexpr std::size_t pathBufferSize = 260;  // every path buffer, terminator included
@@ -40,10 +40,10 @@ std::uint32_t frameSumField(const std::uint8_t* frame, std::size_t length);
 // The fields of a header frame that the PC reads. `announced` is N, the number of data
 // packets the header announces: 16 x the count byte, 4 instead of 16 for the Eeprom Database.
 struct HeaderFields {
-    std::uint16_t length;   // L of the header frame
-    std::uint8_t offset;    // V, the byte at frame offset 12
-    std::uint8_t count;     // K, the byte at frame offset V + 35
-    std::int32_t announced; // N
+    std::uint16_t length;    // L of the header frame
+    std::uint8_t offset;     // V, the byte at frame offset 12
+    std::uint8_t count;      // K, the byte at frame offset V + 35
+    std::int32_t announced;  // N
 };
 
 // Reads L, V and K from a header frame of which `available` bytes (counted from its STX)

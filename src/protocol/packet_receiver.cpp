@@ -11,15 +11,6 @@ namespace {
 constexpr int dataReadTimeoutMs = 1000;   // read total for data packets, set after the header
 constexpr int dataWriteTimeoutMs = 1000;  // write total for ENQ/NAK, set after the header
 
-// The receiver's three packet buffers. Fixed storage: nothing is allocated per packet, and
-// only one transfer runs at a time.
-struct ReceiveBuffers {
-    PacketBuffer receive;      // each data reply as it came from the line
-    PacketBuffer frame;        // the frame that goes to the file
-    PacketBuffer headerReply;  // the reply to the header request, noise included
-};
-ReceiveBuffers buffers;
-
 // Writes `size` bytes; on a failed or short write shows why and returns false.
 bool writeOrFail(TransferContext& context, OutputFile& file, const std::uint8_t* data,
                  std::size_t size) {
@@ -47,10 +38,10 @@ struct HeaderResult {
 
 // The header step. A failed read of the port is told apart, so that the caller does not
 // follow its message with "Failed to read header packet".
-HeaderResult readHeader(TransferContext& context, Partition partition, PacketBuffer& frame) {
+HeaderResult readHeader(TransferContext& context, Partition partition, PacketBuffer& reply,
+                        PacketBuffer& frame) {
     HeaderResult result;
     context.link.writeByte(ENQ);
-    PacketBuffer& reply = buffers.headerReply;
     reply.fill(0);
     // A header is shorter than the buffer, so this read normally lasts its whole time-out.
     const ReadResult read = context.link.readBlock(reply.data(), reply.size());
@@ -119,9 +110,9 @@ void showPacketLengthTooLarge(TransferContext& context, std::uint32_t packetLeng
     showFailure(context, MessageId::PacketLengthTooLarge, text);
 }
 
-int receiveHeaderPacket(TransferContext& context, Partition partition, PacketBuffer& frame,
-                        std::int32_t& announced) {
-    const HeaderResult header = readHeader(context, partition, frame);
+int PacketReceiver::receiveHeaderPacket(TransferContext& context, Partition partition,
+                                        PacketBuffer& frame, std::int32_t& announced) {
+    const HeaderResult header = readHeader(context, partition, headerReply_, frame);
     if (header.outcome != HeaderOutcome::Received) {
         return 1;
     }
@@ -129,19 +120,20 @@ int receiveHeaderPacket(TransferContext& context, Partition partition, PacketBuf
     return static_cast<int>(header.length);
 }
 
-int receivePartition(TransferContext& context, Partition partition, OutputFile& file) {
+int PacketReceiver::receivePartition(TransferContext& context, Partition partition,
+                                     OutputFile& file) {
     PartitionRecord record;
     return receivePartition(context, partition, file, record);
 }
 
-int receivePartition(TransferContext& context, Partition partition, OutputFile& file,
-                     PartitionRecord& record) {
+int PacketReceiver::receivePartition(TransferContext& context, Partition partition,
+                                     OutputFile& file, PartitionRecord& record) {
     record.ending = PartitionEnding::Failed;  // until it ends otherwise
-    PacketBuffer& reply = buffers.receive;
-    PacketBuffer& frame = buffers.frame;
+    PacketBuffer& reply = receive_;
+    PacketBuffer& frame = frame_;
     reply.fill(0);
     frame.fill(0);
-    const HeaderResult header = readHeader(context, partition, frame);
+    const HeaderResult header = readHeader(context, partition, headerReply_, frame);
     if (header.outcome == HeaderOutcome::Failed) {
         showFailure(context, MessageId::HeaderReadFailed);
     }

@@ -65,14 +65,20 @@ PacketSender::Wait PacketSender::readControlByte(bool& gotByte) {
     return Wait::Send;
 }
 
+// The start of every wait's pass: a cancel stops before the line is touched, the user's
+// messages are served, then one control byte is read.
+PacketSender::Wait PacketSender::pollBox(bool& gotByte) {
+    if (context_.state.cancelRequested.load() != 0) {
+        return Wait::Stop;
+    }
+    context_.pump.pumpOneMessage();
+    return readControlByte(gotByte);
+}
+
 PacketSender::Wait PacketSender::waitForHeaderRequest() {
     for (;;) {
-        if (context_.state.cancelRequested.load() != 0) {
-            return Wait::Stop;
-        }
-        context_.pump.pumpOneMessage();
         bool gotByte = false;
-        if (readControlByte(gotByte) == Wait::Stop) {
+        if (pollBox(gotByte) == Wait::Stop) {
             return Wait::Stop;
         }
         if (heldByte_ == ENQ) {
@@ -83,12 +89,8 @@ PacketSender::Wait PacketSender::waitForHeaderRequest() {
 
 PacketSender::Wait PacketSender::waitForDataRequest(std::int64_t& index) {
     for (;;) {
-        if (context_.state.cancelRequested.load() != 0) {
-            return Wait::Stop;
-        }
-        context_.pump.pumpOneMessage();
         bool gotByte = false;
-        if (readControlByte(gotByte) == Wait::Stop) {
+        if (pollBox(gotByte) == Wait::Stop) {
             return Wait::Stop;
         }
         // A read that a cancel cut short is no word from the box: stop before acting on it.
@@ -111,12 +113,8 @@ PacketSender::Wait PacketSender::waitForDataRequest(std::int64_t& index) {
 }
 
 PacketSender::Wait PacketSender::waitForLastPacketVerdict(std::int64_t& index) {
-    if (context_.state.cancelRequested.load() != 0) {
-        return Wait::Stop;
-    }
-    context_.pump.pumpOneMessage();
     bool gotByte = false;
-    if (readControlByte(gotByte) == Wait::Stop) {
+    if (pollBox(gotByte) == Wait::Stop) {
         return Wait::Stop;
     }
     if (gotByte && heldByte_ == NAK) {

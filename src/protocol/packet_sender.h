@@ -45,6 +45,8 @@ class PacketSender {
     // Send: the read went through (`gotByte` says whether a byte came); Stop: cancelled or
     // the read failed, its message shown.
     Wait readControlByte(bool& gotByte);
+    // A cancel check, one pump of the user's messages and readControlByte, as one pass.
+    Wait pollBox(bool& gotByte);
     void showLostPacketsTitle();
     int fail(MessageId message);
 

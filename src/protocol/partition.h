@@ -8,9 +8,15 @@
 
 namespace vx20 {
 
-enum class Partition { FlashDatabase, ChannelDatabase, Resource, EepromDatabase, ApplicationSoftware };
+enum class Partition {
+    FlashDatabase,
+    ChannelDatabase,
+    Resource,
+    EepromDatabase,
+    ApplicationSoftware
+};
 
-inline constexpr int partitionCount = 5;
+inline constexpr int partitionCount = 5;  // partitions in an image set
 
 struct Rgb {
     std::uint8_t red;

@@ -10,16 +10,16 @@
 namespace vx20 {
 namespace {
 
-constexpr const char* settingsFileName = "config.ini";
-constexpr std::size_t wholeValue = std::string::npos;  // no limit on a value's length
+constexpr const char* settingsFileName = "config.ini";  // in the working directory
+constexpr std::size_t wholeValue = std::string::npos;   // no limit on a value's length
 
 // The longest value taken of each key read at load.
-constexpr std::size_t lastDirCheckLength = 3;
-constexpr std::size_t portLength = 5;
-constexpr std::size_t dfaLength = 1;
-constexpr std::size_t speedLength = 2;
-constexpr std::size_t packageNumberLength = 3;
-constexpr std::size_t baudRateLength = 6;
+constexpr std::size_t lastDirCheckLength = 3;   // LastDir: only its first character counts
+constexpr std::size_t portLength = 5;           // Port: "COM12"
+constexpr std::size_t dfaLength = 1;            // DFA: one character
+constexpr std::size_t speedLength = 2;          // Speed: two characters
+constexpr std::size_t packageNumberLength = 3;  // DFA_PACKAGE_NUMBER: three characters
+constexpr std::size_t baudRateLength = 6;       // BaudRate: "115200"
 // The largest config.ini whose PacketLength is re-read without allocating; a larger file
 // is simply parsed at every read.
 constexpr std::size_t cachedFileSize = 16384;

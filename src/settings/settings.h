@@ -9,7 +9,7 @@
 
 namespace vx20 {
 
-inline constexpr const char* settingsSection = "OPTIONS";
+inline constexpr const char* settingsSection = "OPTIONS";  // config.ini's one section
 
 struct Settings {
     // The working directory at load time followed by the separator and "config.ini";

@@ -124,7 +124,8 @@ int downloadPartition(TransferContext& context, const char* path, Partition part
         return endDownload(context, 1);
     }
     context.priorities.setThreadTimeCritical();
-    const int received = receivePartition(context, partition, file, record);
+    PacketReceiver receiver;
+    const int received = receiver.receivePartition(context, partition, file, record);
     context.priorities.setThreadNormal();
     file.close();
     if (received != 0) {

@@ -4,7 +4,7 @@ namespace vx20 {
 
 // Scheduling priorities a download raises. Best effort: a refusal by the OS is ignored.
 class Priorities {
-public:
+  public:
     virtual ~Priorities() = default;
     virtual void raiseProcessToRealtime() = 0;  // never lowered again
     virtual void setThreadTimeCritical() = 0;   // around each partition's reception
@@ -13,7 +13,7 @@ public:
 
 // For tests and for callers that do not want the raise.
 class NoPriorities final : public Priorities {
-public:
+  public:
     void raiseProcessToRealtime() override {}
     void setThreadTimeCritical() override {}
     void setThreadNormal() override {}

@@ -1,12 +1,12 @@
 #pragma once
 // Everything a transfer works with, handed to it as one record.
 
+#include "port/serial_link.h"
+#include "settings/settings.h"
 #include "transfer/message_pump.h"
 #include "transfer/priorities.h"
-#include "port/serial_link.h"
 #include "transfer/transfer_state.h"
 #include "transfer/transfer_window.h"
-#include "settings/settings.h"
 
 namespace vx20 {
 

@@ -10,10 +10,10 @@ namespace vx20 {
 
 // Control ids the transfers address (the partition rows are in the partition table).
 namespace ControlId {
-inline constexpr int StatusLine = 1003;
-inline constexpr int InfoLine = 1006;
-inline constexpr int UrtBar = 1026;
-inline constexpr int SendOptionsGroup = 1021;
+inline constexpr int StatusLine = 1003;        // the line that tells the transfer's stage
+inline constexpr int InfoLine = 1006;          // the information line under it
+inline constexpr int UrtBar = 1026;            // the one bar of a .urt upload
+inline constexpr int SendOptionsGroup = 1021;  // the frame around the partition tick boxes
 }  // namespace ControlId
 
 enum class MessageIcon { None, Error, Warning };
@@ -26,14 +26,15 @@ class TransferWindow {
   public:
     virtual ~TransferWindow() = default;
 
-    virtual void setStatusLine(const char* text) = 0;  // control 1003, repainted at once
-    virtual void setInfoLine(const char* text) = 0;    // control 1006
+    virtual void setStatusLine(const char* text) = 0;  // the status line, repainted at once
+    virtual void setInfoLine(const char* text) = 0;    // the information line under it
     virtual void setTitle(const char* text) = 0;
     // The title set after every packet, naming the `lost` count it shows. A window that
     // wants the count itself reads it here instead of from the text.
     virtual void setLostPacketsTitle(const char* text, std::uint16_t /*lost*/) { setTitle(text); }
     virtual void repaint() = 0;
-    virtual void writePartitionLabels() = 0;  // 1011, 1012, 1016, 1013, 1014, then repaint
+    // Writes the five partition names next to their bars, in transfer order, then repaints.
+    virtual void writePartitionLabels() = 0;
     virtual void showControl(int id, bool show) = 0;
     virtual void resizeControl(int id, int width, int height) = 0;
     virtual void setBarColour(int barId, Rgb colour) = 0;

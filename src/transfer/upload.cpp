@@ -38,8 +38,8 @@ class Upload {
     bool pathFits();
     enum class EtbReply { Ack, Other, Silent, Ended };
     EtbReply etbPass();
-    int callBox();
-    int handshake();
+    enum class OnSilence { GiveUpOnSecond, KeepCalling };
+    int etbUntilAck(OnSilence onSilence);
     void prepareBars();
     int sendFile(const char* fileName, Partition partition, int bar, PartitionRecord& record);
     int sendImageSet();
@@ -108,8 +108,9 @@ Upload::EtbReply Upload::etbPass() {
     return byte == ACK ? EtbReply::Ack : EtbReply::Other;
 }
 
-// ETB until the box answers ACK; the second silent read (never reset) gives up.
-int Upload::callBox() {
+// ETB until the box answers ACK. Calling the box gives up at the second silent read (never
+// reset); the handshake before each partition but the first waits for as long as it takes.
+int Upload::etbUntilAck(OnSilence onSilence) {
     for (;;) {
         switch (etbPass()) {
             case EtbReply::Ended:
@@ -117,27 +118,14 @@ int Upload::callBox() {
             case EtbReply::Ack:
                 return 0;
             case EtbReply::Silent:
-                if (emptyReads_ == 1) {
-                    outcome_.ending = TransferEnding::BoxSilent;
-                    return endWith(1);
+                if (onSilence == OnSilence::GiveUpOnSecond) {
+                    if (emptyReads_ == 1) {
+                        outcome_.ending = TransferEnding::BoxSilent;
+                        return endWith(1);
+                    }
+                    emptyReads_ = 1;
                 }
-                emptyReads_ = 1;
                 break;
-            case EtbReply::Other:
-                break;
-        }
-    }
-}
-
-// Before each partition but the first: ETB until ACK, for as long as it takes.
-int Upload::handshake() {
-    for (;;) {
-        switch (etbPass()) {
-            case EtbReply::Ended:
-                return 1;
-            case EtbReply::Ack:
-                return 0;
-            case EtbReply::Silent:
             case EtbReply::Other:
                 break;
         }
@@ -192,7 +180,7 @@ int Upload::sendImageSet() {
         context_.window.setStatusLine(info.sendingStatus);
         // The box's answer to the call stands for the first partition's handshake.
         if (partitionSent_) {
-            if (handshake() != 0) {
+            if (etbUntilAck(OnSilence::KeepCalling) != 0) {
                 return 1;
             }
         }
@@ -279,7 +267,7 @@ int Upload::upload() {
     context_.window.setStatusLine(StatusText::turnOnBoxForUpload);
     context_.link.setTimeouts(UploadTimeouts::callingBox.readMs,
                               UploadTimeouts::callingBox.writeMs);
-    if (callBox() != 0) {
+    if (etbUntilAck(OnSilence::GiveUpOnSecond) != 0) {
         return 1;
     }
     context_.link.setTimeouts(afterAckReadMs(context_.settings.SPEED), 0);

@@ -9,7 +9,7 @@ constexpr int horizontalUnitsPerChar = 4;  // dialog units across one average ch
 constexpr int verticalUnitsPerChar = 8;    // dialog units down one character height
 // The letters whose mean width counts as the average character width.
 constexpr const char* averagingAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-constexpr int averagingAlphabetLength = 52;
+constexpr int averagingAlphabetLength = 52;  // its letters
 
 // a * b / c rounded to the nearest integer.
 int scaleRounded(int a, int b, int c) {

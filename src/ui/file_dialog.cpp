@@ -20,10 +20,12 @@ struct FileFilter {
 };
 
 constexpr std::array<FileFilter, 2> saveFilters = {{
+    // Box to PC: an image set to write
     {"Receiver Configuration Files (*.dat)", "dat", false},
     {"All Files (*.*)", "", true},
 }};
 constexpr std::array<FileFilter, 3> openFilters = {{
+    // PC to box: an image set or .urt
     {"Receiver Configuration Files (*.dat)", "dat", false},
     {"URT Files (*.urt)", "urt", false},
     {"All Files (*.*)", "", true},

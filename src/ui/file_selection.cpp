@@ -3,15 +3,15 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include "transfer/upload.h"
 #include "ui/file_dialog.h"
 #include "ui/file_paths.h"
 #include "ui/shell.h"
-#include "transfer/upload.h"
 
 namespace vx20::ui {
 namespace {
 
-constexpr const char* lastDirKey = "LastDir";
+constexpr const char* lastDirKey = "LastDir";    // the folder of the last file chosen
 constexpr const char* lastDirMissing = "Error";  // what LastDir reads as when it has gone
 
 std::string fileNamePart(const std::string& path) {

@@ -26,6 +26,7 @@ struct MenuRow {
 };
 
 constexpr MenuRow menuRows[] = {
+    // the menu bar, item by item
     {"&File", "&PC to box", commandId::filePcToBox, "Upload an image to a box", "Ctrl+U"},
     {"&File", "&Box to PC", commandId::fileBoxToPc, "Download an image from a box", "Ctrl+D"},
     {"&File", nullptr, 0, nullptr, nullptr},

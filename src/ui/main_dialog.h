@@ -15,12 +15,12 @@ namespace vx20::ui {
 
 // The command ids of the menu.
 namespace commandId {
-inline constexpr int filePcToBox = 40001;
-inline constexpr int fileExit = 40002;
-inline constexpr int helpAbout = 40003;
-inline constexpr int fileBoxToPc = 40004;
-inline constexpr int optionsSetup = 40006;
-inline constexpr int helpContents = 40007;
+inline constexpr int filePcToBox = 40001;   // File > PC to box
+inline constexpr int fileExit = 40002;      // File > Exit
+inline constexpr int helpAbout = 40003;     // Help > About
+inline constexpr int fileBoxToPc = 40004;   // File > Box to PC
+inline constexpr int optionsSetup = 40006;  // Options > Setup
+inline constexpr int helpContents = 40007;  // Help > Contents
 }  // namespace commandId
 
 class MainDialog final : public ResourceDialog {

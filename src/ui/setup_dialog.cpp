@@ -17,12 +17,12 @@
 namespace vx20::ui {
 namespace {
 
-constexpr int comPortCount = 12;               // COM1 .. COM12
-constexpr std::size_t packetLengthLength = 4;  // "2979": the longest length has 4 digits
-constexpr std::size_t portNameLength = 5;      // "COM12"; device paths are kept whole
-constexpr qsizetype comPrefixLength = 3;       // "COM": the port number follows it
-constexpr const char* packetLengthMissing = "Err";
-constexpr int pathRole = Qt::UserRole;  // a device entry's path, the value written
+constexpr int comPortCount = 12;                    // COM1 .. COM12
+constexpr std::size_t packetLengthLength = 4;       // "2979": the longest length has 4 digits
+constexpr std::size_t portNameLength = 5;           // "COM12"; device paths are kept whole
+constexpr qsizetype comPrefixLength = 3;            // "COM": the port number follows it
+constexpr const char* packetLengthMissing = "Err";  // what PacketLength reads as when unset
+constexpr int pathRole = Qt::UserRole;              // a device entry's path, the value written
 
 // The serial devices of this machine, full paths.
 std::vector<std::string> devicesOfThisMachine() {

@@ -13,8 +13,8 @@ namespace vx20::ui {
 namespace {
 
 // Shown in the main dialog while a transfer whose dialog has gone still runs.
-constexpr const char* stoppingText = "Stopping the transfer...";
-constexpr const char* runningText = "The transfer is still running...";
+constexpr const char* stoppingText = "Stopping the transfer...";         // after a cancel
+constexpr const char* runningText = "The transfer is still running...";  // when not cancelled
 
 }  // namespace
 

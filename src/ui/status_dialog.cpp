@@ -21,7 +21,8 @@
 namespace vx20::ui {
 namespace {
 
-const DialogTable& specFor(StatusKind kind) {
+// The layout of the status dialog for this kind of transfer.
+const DialogTable& tableForKind(StatusKind kind) {
     switch (kind) {
         case StatusKind::Receiving:
             return receivingDialogTable;
@@ -49,7 +50,7 @@ QMessageBox::Icon boxIcon(MessageIcon icon) {
 
 StatusDialog::StatusDialog(StatusKind kind, TransferServices& services, std::string selectedPath,
                            QWidget* mainDialog)
-    : ResourceDialog(specFor(kind)),
+    : ResourceDialog(tableForKind(kind)),
       kind_(kind),
       services_(services),
       selectedPath_(std::move(selectedPath)),

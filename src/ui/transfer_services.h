@@ -4,11 +4,11 @@
 
 #include <functional>
 
+#include "port/serial_link.h"
+#include "settings/settings.h"
 #include "transfer/message_pump.h"
 #include "transfer/priorities.h"
-#include "port/serial_link.h"
 #include "transfer/transfer_state.h"
-#include "settings/settings.h"
 
 namespace vx20::ui {
 

@@ -32,7 +32,7 @@ TEST(BoxLine, ReadsFramesByTheirLengthField) {
     };
     Bytes padded = frameOf(91);
     padded.resize(2069, 0xFF);  // a short frame padded as the PC sends it
-    Bytes noisy{0x00, 0xFF, kEtb};
+    Bytes noisy{0x00, 0xFF, etbByte};
     const Bytes small = frameOf(3);
     noisy.insert(noisy.end(), small.begin(), small.end());
     Bytes cut = frameOf(50);
@@ -48,7 +48,7 @@ TEST(BoxLine, ReadsFramesByTheirLengthField) {
         FakeSerialLink link;
         link.arrive(c.incoming);
         BoxLine line(link, {}, nullptr);
-        std::array<std::uint8_t, kFrameCapacity> buffer{};
+        std::array<std::uint8_t, frameCapacity> buffer{};
         std::size_t size = 0;
         std::uint8_t control = 0;
         EXPECT_EQ(line.readFrame(buffer.data(), size, 500, c.controlEnds, control), c.status)
@@ -58,7 +58,7 @@ TEST(BoxLine, ReadsFramesByTheirLengthField) {
             EXPECT_TRUE(frameIsSound(buffer.data(), size)) << c.name;
         }
         if (c.status == FrameStatus::Control) {
-            EXPECT_EQ(control, kEtb) << c.name;
+            EXPECT_EQ(control, etbByte) << c.name;
         }
     }
 }
@@ -100,7 +100,7 @@ TEST(BoxLine, PacedLineDeliversNoFasterThanTheWireEitherWay) {
 
     const Bytes frame = frameOf(50);  // 59 bytes
     link.arrive(frame);
-    std::array<std::uint8_t, kFrameCapacity> buffer{};
+    std::array<std::uint8_t, frameCapacity> buffer{};
     std::size_t size = 0;
     std::uint8_t control = 0;
     const auto readStart = Clock::now();

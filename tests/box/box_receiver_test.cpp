@@ -37,7 +37,7 @@ void runUpload(ReceiverRun& run, const BoxImage& image, std::array<bool, 5> send
     }
     config.partitions = send;
     run.pc.attach(run.link);
-    run.link.arrive(kEtb);  // the PC calls the box
+    run.link.arrive(etbByte);  // the PC calls the box
     run.record = BoxReceiver(std::move(config)).run(run.link);
 }
 
@@ -59,10 +59,10 @@ TEST(BoxReceiver, WholeUploadKeepsEveryFrameAndEndsAtTheFinalEnq) {
                   static_cast<int>(image.partitions[p].dataFrameCount()));
     }
     // ACK to the call and to each of the four later ETBs, one ENQ per frame, no NAK.
-    EXPECT_EQ(run.pc.boxWrote.front(), kAck);
-    EXPECT_EQ(countOf(run.pc.boxWrote, kAck), 5u);
-    EXPECT_EQ(countOf(run.pc.boxWrote, kEnq), 5u + 16 + 0 + 32 + 4 + 16);
-    EXPECT_EQ(countOf(run.pc.boxWrote, kNak), 0u);
+    EXPECT_EQ(run.pc.boxWrote.front(), ackByte);
+    EXPECT_EQ(countOf(run.pc.boxWrote, ackByte), 5u);
+    EXPECT_EQ(countOf(run.pc.boxWrote, enqByte), 5u + 16 + 0 + 32 + 4 + 16);
+    EXPECT_EQ(countOf(run.pc.boxWrote, nakByte), 0u);
 }
 
 TEST(BoxReceiver, ExpectedCountFollowsTheHeaderOrTheUrtCount) {
@@ -72,7 +72,7 @@ TEST(BoxReceiver, ExpectedCountFollowsTheHeaderOrTheUrtCount) {
         runUpload(run, image, {false, false, false, true, false}, {});
         ASSERT_TRUE(run.record.completed) << run.record.error;
         EXPECT_EQ(run.record.partitions[3].announced, 4);
-        EXPECT_EQ(countOf(run.pc.boxWrote, kEnq), 1u + 4);
+        EXPECT_EQ(countOf(run.pc.boxWrote, enqByte), 1u + 4);
         EXPECT_FALSE(run.record.partitions[0].received);
     }
     {  // a .urt stream: the given count decides, whatever the header's count byte says
@@ -84,11 +84,11 @@ TEST(BoxReceiver, ExpectedCountFollowsTheHeaderOrTheUrtCount) {
         ReceiverConfig config;
         config.urtCount = 5;
         run.pc.attach(run.link);
-        run.link.arrive(kEtb);
+        run.link.arrive(etbByte);
         run.record = BoxReceiver(config).run(run.link);
         ASSERT_TRUE(run.record.completed) << run.record.error;
         EXPECT_EQ(run.record.urt.image.joined(), stream.joined());
-        EXPECT_EQ(countOf(run.pc.boxWrote, kEnq), 1u + 5);
+        EXPECT_EQ(countOf(run.pc.boxWrote, enqByte), 1u + 5);
     }
 }
 
@@ -102,7 +102,7 @@ TEST(BoxReceiver, BadSumIsRejectedAndTheResendAccepted) {
     EXPECT_EQ(run.record.partitions[0].badFrames, 1);
     EXPECT_EQ(run.record.partitions[0].image.joined(), image.partitions[0].joined());
     // The rejection is NAK followed at once by ENQ, which releases the packet again.
-    const Bytes again{kNak, kEnq};
+    const Bytes again{nakByte, enqByte};
     EXPECT_NE(
         std::search(run.pc.boxWrote.begin(), run.pc.boxWrote.end(), again.begin(), again.end()),
         run.pc.boxWrote.end());
@@ -127,8 +127,8 @@ TEST(BoxReceiver, FaultsShowOnTheLine) {
         ReceiverRun run;
         ReceiverConfig config;
         config.faults.ignoreEtbs = 2;
-        run.link.arriveAfter(15000, {kEtb});
-        run.link.arriveAfter(30000, {kEtb});
+        run.link.arriveAfter(15000, {etbByte});
+        run.link.arriveAfter(30000, {etbByte});
         runUpload(run, image, send, config);
         ASSERT_TRUE(run.record.completed) << run.record.error;
         EXPECT_GE(run.link.writes().front().atMs, 30000);
@@ -141,7 +141,7 @@ TEST(BoxReceiver, FaultsShowOnTheLine) {
         ASSERT_TRUE(run.record.completed) << run.record.error;
         EXPECT_TRUE(run.record.allSumsHeld());
         EXPECT_EQ(run.record.partitions[0].rejected, 1);
-        EXPECT_EQ(countOf(run.pc.boxWrote, kNak), 1u);
+        EXPECT_EQ(countOf(run.pc.boxWrote, nakByte), 1u);
         EXPECT_EQ(run.record.partitions[0].image.joined(), image.partitions[0].joined());
     }
     {  // after packet 3 of Flash Database: another byte, then no more requests
@@ -153,7 +153,7 @@ TEST(BoxReceiver, FaultsShowOnTheLine) {
         EXPECT_EQ(run.record.partitions[0].image.joined(), image.partitions[0].joined(3));
         EXPECT_EQ(run.record.partitions[1].image.joined(), image.partitions[1].joined());
         EXPECT_EQ(countOf(run.pc.boxWrote, 0x18), 1u);
-        EXPECT_EQ(countOf(run.pc.boxWrote, kEnq), 1u + 3 + 1 + 16);
+        EXPECT_EQ(countOf(run.pc.boxWrote, enqByte), 1u + 3 + 1 + 16);
     }
     {  // silent: reads, never writes
         ReceiverRun run;

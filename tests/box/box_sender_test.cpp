@@ -50,7 +50,7 @@ TEST(BoxSender, WholeDownloadHandsOutEveryFrameInOrder) {
     // Four unanswered ETBs of the announcement, one per tick, then the answered one.
     ASSERT_GE(run.pc.writesSeen.size(), 4u);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(run.pc.writesSeen[static_cast<std::size_t>(i)], Bytes{kEtb});
+        EXPECT_EQ(run.pc.writesSeen[static_cast<std::size_t>(i)], Bytes{etbByte});
     }
     for (std::size_t p = 0; p < 5; ++p) {
         EXPECT_EQ(run.pc.stored[p], image.partitions[p].joined()) << p;
@@ -100,7 +100,7 @@ TEST(BoxSender, FaultsShowOnTheLine) {
         ASSERT_GE(header - run.pc.writesSeen.begin(), 5);
         for (auto it = header - 5; it != header; ++it) {
             ASSERT_EQ(it->size(), 1u);
-            EXPECT_NE((*it)[0], kStx);
+            EXPECT_NE((*it)[0], stxByte);
         }
         EXPECT_EQ(run.pc.stored[0], image.partitions[0].joined());
     }
@@ -130,7 +130,7 @@ TEST(BoxSender, FaultsShowOnTheLine) {
         EXPECT_EQ(run.record.delivered[4], 1);
         const Bytes& reply = run.pc.writesSeen.back();
         EXPECT_EQ(reply.size(), fullPacketSize);
-        EXPECT_NE(reply[0], kStx);
+        EXPECT_NE(reply[0], stxByte);
         EXPECT_EQ(run.pc.stored[4], image.partitions[4].joined(1));
     }
 }
@@ -160,7 +160,7 @@ TEST(BoxSender, EndsOnStopOnAFailedLineAndOnASilentPc) {
         config.announceTimeoutMs = 2000;
         const SendRecord record = BoxSender(image, config).run(link);
         EXPECT_EQ(record.error, "no ACK to ETB");
-        EXPECT_EQ(link.written(), Bytes(20, kEtb));  // one ETB per 100 ms tick
+        EXPECT_EQ(link.written(), Bytes(20, etbByte));  // one ETB per 100 ms tick
     }
 }
 

@@ -33,15 +33,15 @@ struct DownloadPc {
 
     void onWrite(FakeSerialLink& link, const Bytes& bytes) {
         writesSeen.push_back(bytes);
-        if (bytes.size() == 1 && bytes[0] == kEtb) {
+        if (bytes.size() == 1 && bytes[0] == etbByte) {
             if (++etbsSeen <= ignoredEtbs) {
                 return;
             }
             ++partition;
-            link.arrive(partition == 0 ? Bytes{kAck} : Bytes{kAck, kEnq});
+            link.arrive(partition == 0 ? Bytes{ackByte} : Bytes{ackByte, enqByte});
             return;
         }
-        if (bytes.size() < kFramingBytes || bytes[0] != kStx || partition < 1) {
+        if (bytes.size() < framingBytes || bytes[0] != stxByte || partition < 1) {
             return;  // noise, a reply without STX, or nothing a PC would take
         }
         Bytes& file = stored[static_cast<std::size_t>(partition - 1)];
@@ -53,11 +53,11 @@ struct DownloadPc {
             --remaining;
         } else {
             ++naksSent;
-            link.arrive(kNak);
+            link.arrive(nakByte);
             return;
         }
         if (remaining > 0) {
-            link.arrive(kEnq);
+            link.arrive(enqByte);
         }
     }
 };
@@ -86,17 +86,17 @@ struct UploadPc {
         }
         if (calling) {
             // Between partitions the PC writes ETB before every read until one brings ACK.
-            calling = bytes.back() != kAck;
+            calling = bytes.back() != ackByte;
             if (calling) {
-                link.arrive(kEtb);
+                link.arrive(etbByte);
             }
             return;
         }
-        if (bytes[0] == kNak) {
+        if (bytes[0] == nakByte) {
             --next;
         }
         const auto& frames = streams[stream];
-        const bool lastAsked = bytes.back() == kEnq && next < static_cast<int>(frames.size());
+        const bool lastAsked = bytes.back() == enqByte && next < static_cast<int>(frames.size());
         if (lastAsked) {
             Bytes out = frames[static_cast<std::size_t>(next)];
             if (next > 0 && out.size() < fullSize) {
@@ -108,14 +108,14 @@ struct UploadPc {
             }
             link.arrive(out);
             ++next;
-        } else if (bytes[0] != kEnq && bytes[0] != kNak) {
+        } else if (bytes[0] != enqByte && bytes[0] != nakByte) {
             // The box ended the partition early: the PC hears nothing more within its
             // time-out and goes on.
             next = 0;
             ++stream;
             done = stream == streams.size();
             calling = !done;
-            link.arriveAfter(1000, {done ? kEnq : kEtb});
+            link.arriveAfter(1000, {done ? enqByte : etbByte});
             return;
         }
         if (next == static_cast<int>(frames.size())) {
@@ -123,7 +123,7 @@ struct UploadPc {
             ++stream;
             done = stream == streams.size();
             calling = !done;
-            link.arrive(done ? kEnq : kEtb);
+            link.arrive(done ? enqByte : etbByte);
         }
     }
 };

@@ -40,5 +40,42 @@ TEST(ToolArgs, PacketPlacesCountsAndPartitionLists) {
     EXPECT_FALSE(parsePartitionList("flash,disk"));
 }
 
+// The command line's own rules: a person waits by default, the peer time-out is shared by
+// both roles, faults land where they are named, and a wrong line does not run the tool.
+TEST(ToolArgs, CommandLineFillsTheOptions) {
+    {
+        ToolOptions options;
+        const char* argv[] = {"vx20-box", "send",   "--bad-sum", "flash:2",       "--timeout",
+                              "700",      "--pace", "9600",      "--offset-byte", "10"};
+        EXPECT_FALSE(parseToolCommandLine(std::size(argv), argv, options));
+        EXPECT_EQ(options.mode, ToolMode::Send);
+        EXPECT_EQ(options.sender.announceTimeoutMs, 0);
+        EXPECT_EQ(options.receiver.callTimeoutMs, 0);
+        EXPECT_EQ(options.receiver.peerTimeoutMs, 700);
+        EXPECT_EQ(options.sender.line.paceBaud, 9600);
+        EXPECT_EQ(options.receiver.line.paceBaud, 9600);
+        EXPECT_EQ(options.recipe.offsetByte, 10);
+        EXPECT_EQ(options.sender.faults.badSum.partition, 0);
+        EXPECT_EQ(options.sender.faults.badSum.packet, 2);
+    }
+    {
+        ToolOptions options;
+        const char* argv[] = {"vx20-box",     "receive", "--out",          "/tmp",
+                              "--partitions", "1,app",   "--call-timeout", "500"};
+        EXPECT_FALSE(parseToolCommandLine(std::size(argv), argv, options));
+        EXPECT_EQ(options.mode, ToolMode::Receive);
+        EXPECT_EQ(options.receiver.callTimeoutMs, 500);
+        EXPECT_EQ(options.receiver.partitions,
+                  (std::array<bool, 5>{true, false, false, false, true}));
+    }
+    {
+        ToolOptions options;
+        const char* argv[] = {"vx20-box", "send", "--bad-sum", "9:1"};
+        const auto status = parseToolCommandLine(std::size(argv), argv, options);
+        ASSERT_TRUE(status);
+        EXPECT_NE(*status, 0);
+    }
+}
+
 }  // namespace
 }  // namespace vx20::box

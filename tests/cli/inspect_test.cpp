@@ -12,15 +12,24 @@
 namespace vx20::cli {
 namespace {
 
-using test::append;
 using test::Bytes;
 using test::CapturedFile;
-using test::makeDataFrame;
-using test::makeFrame;
-using test::makeHeader;
 using vx20::test::TempDir;
+using vx20::test::frames::append;
+namespace frames = vx20::test::frames;
 
-constexpr std::size_t headerSize = 69;  // makeHeader: 60 data bytes + 9
+constexpr std::size_t headerDataLength = 60;  // the headers' data field
+constexpr std::size_t headerSize = headerDataLength + 9;
+
+// A header with the offset byte 9, so that its count byte lies at frame offset 44.
+Bytes makeHeader(std::uint8_t countByte) {
+    return frames::header(9, countByte, headerDataLength);
+}
+
+// A data frame whose data field is `dataLength` bytes long (2060: a full packet).
+Bytes makeDataFrame(std::uint8_t seed, std::size_t dataLength = fullPacketLengthField) {
+    return frames::dataFrame(seed, dataLength);
+}
 
 // Count byte 1: 16 data packets, 4 for the Eeprom Database. The Application Software's
 // last packet is short, as a box's last packet may be.
@@ -56,8 +65,8 @@ class ImageSetInspect : public ::testing::Test {
     void SetUp() override {
         test::writeText(indexPath(), "");
         for (const auto& info : partitionTable) {
-            test::writeFile(partitionPath(indexPath(), info.partition),
-                            soundPartition(info.partition));
+            frames::writeBytes(partitionPath(indexPath(), info.partition),
+                               soundPartition(info.partition));
         }
     }
     std::string indexPath() const { return dir.file("box.dat"); }
@@ -133,7 +142,7 @@ TEST_F(ImageSetInspect, FindsEachKindOfDamage) {
         if (c.damage) {
             Bytes file = soundPartition(c.partition);
             c.damage(file);
-            test::writeFile(path, file);
+            frames::writeBytes(path, file);
         } else {
             std::filesystem::remove(path);
         }
@@ -203,7 +212,7 @@ TEST(UrtInspect, SoundStreamAndItsFaults) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir.file("stream.urt");
-        test::writeFile(path, c.file);
+        frames::writeBytes(path, c.file);
         const StreamReport report = inspectUrtFile(path);
         EXPECT_EQ(report.sound(), c.sound);
         if (isUrtName("stream.urt") == 1) {

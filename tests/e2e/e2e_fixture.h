@@ -7,13 +7,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "box/box_image.h"
 #include "platform/posix/serial_port.h"
+#include "support/bounded_run.h"
 #include "support/pty_pair.h"
 #include "support/recording_window.h"
 #include "support/temp_dir.h"
@@ -55,24 +54,13 @@ class EndToEnd : public ::testing::Test {
     // Runs the PC's transfer, cancelling it (and stopping the box) past the test bound, then
     // waits for the box to finish its side.
     TransferOutcome runPc(const std::function<TransferOutcome(TransferContext&)>& transfer) {
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        std::thread watchdog([&] {
-            std::unique_lock lock(mutex);
-            if (!finished.wait_for(lock, kTestBound, [&] { return done; })) {
-                ADD_FAILURE() << "the transfer took too long; cancelled";
+        const TransferOutcome result = test::runBounded(
+            kTestBound, "the transfer took too long; cancelled",
+            [this] {
                 state.cancelRequested.store(1);
                 boxStop.store(true);
-            }
-        });
-        const TransferOutcome result = transfer(context);
-        {
-            std::lock_guard lock(mutex);
-            done = true;
-        }
-        finished.notify_all();
-        watchdog.join();
+            },
+            [&] { return transfer(context); });
         if (boxThread.joinable()) {
             boxThread.join();
         }

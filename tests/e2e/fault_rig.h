@@ -10,11 +10,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "box/box_image.h"
@@ -22,6 +20,7 @@
 #include "box/box_sender.h"
 #include "e2e/faulty_line.h"
 #include "platform/posix/serial_port.h"
+#include "support/bounded_run.h"
 #include "support/pty_pair.h"
 #include "support/recording_window.h"
 #include "support/temp_dir.h"
@@ -93,25 +92,17 @@ class FaultRig {
     // Runs the PC's transfer under the watchdog, then stops the box and waits for it.
     TransferOutcome run(const std::function<TransferOutcome(TransferContext&)>& transfer,
                         TransferContext* on = nullptr) {
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        std::thread watchdog([&] {
-            std::unique_lock lock(mutex);
-            if (!finished.wait_for(lock, kCaseBound, [&] { return done; })) {
-                ADD_FAILURE() << "the transfer did not end in time; cancelled";
+        const TransferOutcome result = test::runBounded(
+            kCaseBound, "the transfer did not end in time; cancelled",
+            [this] {
                 state.cancelRequested.store(1);
                 boxStop.store(true);
-            }
-        });
-        const TransferOutcome result = transfer(on != nullptr ? *on : context);
-        endedAt_ = std::chrono::steady_clock::now();
-        {
-            std::lock_guard lock(mutex);
-            done = true;
-        }
-        finished.notify_all();
-        watchdog.join();
+            },
+            [&] {
+                const TransferOutcome ended = transfer(on != nullptr ? *on : context);
+                endedAt_ = std::chrono::steady_clock::now();
+                return ended;
+            });
         stopBox();
         return result;
     }

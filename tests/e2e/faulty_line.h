@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/frame.h"
 #include "port/serial_link.h"
+#include "protocol/frame.h"
 
 namespace vx20::e2e {
 

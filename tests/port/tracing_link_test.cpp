@@ -4,14 +4,15 @@
 
 #include "cli/cli_test_helpers.h"
 #include "port/tracing_serial_link.h"
+#include "protocol/frame.h"
 #include "support/fake_serial_link.h"
+#include "support/frame_builder.h"
 
 namespace vx20 {
 namespace {
 
 using cli::test::Bytes;
 using cli::test::CapturedFile;
-using cli::test::makeFrame;
 using vx20::test::FakeSerialLink;
 
 struct Outcome {
@@ -21,7 +22,7 @@ struct Outcome {
 };
 
 Bytes badSumFrame() {
-    Bytes frame = makeFrame({1, 2, 3});
+    Bytes frame = test::frames::frame({1, 2, 3});
     frame[4] = 9;  // data changed after the sum was taken
     return frame;
 }
@@ -30,7 +31,7 @@ Bytes badSumFrame() {
 // bytes after it, and a failed read at the end.
 Outcome runExchange(SerialLink& link, FakeSerialLink& fake) {
     fake.arrive(ETB);
-    fake.arriveAfter(5, makeFrame({1, 2, 3}));
+    fake.arriveAfter(5, test::frames::frame({1, 2, 3}));
     fake.arriveAfter(5, badSumFrame());
     Outcome outcome;
     auto note = [&](const ReadResult& result, const std::uint8_t* data) {
@@ -47,7 +48,7 @@ Outcome runExchange(SerialLink& link, FakeSerialLink& fake) {
     note(link.readBlock(buffer, 12), buffer);
     note(link.readBlock(buffer, 12), buffer);
     note(link.readByte(byte), &byte);  // silent line: times out
-    Bytes outgoing = makeFrame({7, 7});
+    Bytes outgoing = test::frames::frame({7, 7});
     outgoing.resize(outgoing.size() + 5, 0xEE);
     EXPECT_EQ(link.writeBlock(outgoing.data(), outgoing.size()), outgoing.size());
     fake.failReadsAfter(0);
@@ -101,10 +102,10 @@ TEST(TracingSerialLink, RecordsEveryByteWithoutChangingTheExchange) {
 
 TEST(TracingSerialLink, NamesAFrameThatEndsWrongOrIsCutShort) {
     FakeSerialLink fake;
-    Bytes wrongEnd = makeFrame({5});
+    Bytes wrongEnd = test::frames::frame({5});
     wrongEnd.back() = 0x7F;
     fake.arrive(wrongEnd);
-    fake.arrive(makeFrame({1, 2, 3, 4, 5, 6}));
+    fake.arrive(test::frames::frame({1, 2, 3, 4, 5, 6}));
     CapturedFile file;
     {
         TracingSerialLink tracing(fake, file.get());

@@ -4,22 +4,17 @@
 
 #include <vector>
 
+#include "support/frame_builder.h"
+
 namespace vx20 {
 namespace {
 
+// The test builder's frame around `data`, checked to carry the length bytes the case names.
 std::vector<std::uint8_t> makeFrame(std::uint8_t byte2, std::uint8_t byte3,
                                     const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> frame{STX, 0x00, byte2, byte3};
-    frame.insert(frame.end(), data.begin(), data.end());
-    std::uint32_t sum = 0;
-    for (auto b : data) {
-        sum += b;
-    }
-    frame.push_back(static_cast<std::uint8_t>(sum >> 24));
-    frame.push_back(static_cast<std::uint8_t>(sum >> 16));
-    frame.push_back(static_cast<std::uint8_t>(sum >> 8));
-    frame.push_back(static_cast<std::uint8_t>(sum));
-    frame.push_back(ETX);
+    auto frame = test::frames::frame(data, 0x00, static_cast<std::uint8_t>(byte2 & 0xF0));
+    EXPECT_EQ(frame[2], byte2);
+    EXPECT_EQ(frame[3], byte3);
     return frame;
 }
 

@@ -16,6 +16,7 @@
 #include "support/recording_window.h"
 #include "support/scripted_download_box.h"
 #include "support/temp_dir.h"
+#include "support/transfer_rig.h"
 
 namespace vx20::receiver_test {
 
@@ -38,7 +39,7 @@ inline Bytes truncated(Bytes bytes, std::size_t size) {
 }
 
 // The receiver on its own: a fake line whose box serves one partition, a real file.
-class PacketReceiverTest : public ::testing::Test {
+class PacketReceiverTest : public ::testing::Test, public test::TransferRig {
   protected:
     void SetUp() override {
         settings.packetLengthOverride = 2048;
@@ -59,7 +60,7 @@ class PacketReceiverTest : public ::testing::Test {
     }
 
     int receive(Partition partition) {
-        const int result = receivePartition(context, partition, file);
+        const int result = receiver.receivePartition(context, partition, file);
         file.close();
         return result;
     }
@@ -67,14 +68,8 @@ class PacketReceiverTest : public ::testing::Test {
     Bytes stored() const { return readFile(path); }
 
     test::TempDir dir;
-    test::FakeSerialLink link;
-    test::RecordingWindow window;
-    test::CountingPump pump;
-    NoPriorities priorities;
-    Settings settings;
-    TransferState state;
-    TransferContext context{link, window, pump, priorities, settings, state};
     test::ScriptedDownloadBox box{link};
+    PacketReceiver receiver;
     test::FaultyOutputFile file;
     std::string path;
     Bytes header;

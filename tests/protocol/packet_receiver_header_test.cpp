@@ -16,7 +16,7 @@ TEST_F(PacketReceiverTest, HeaderPacketSkipsNoiseAndGivesLengthAndCount) {
     PacketBuffer frame{};
     std::int32_t announced = -1;
 
-    EXPECT_EQ(receiveHeaderPacket(context, Partition::FlashDatabase, frame, announced),
+    EXPECT_EQ(receiver.receiveHeaderPacket(context, Partition::FlashDatabase, frame, announced),
               static_cast<int>(header.size()));
 
     EXPECT_EQ(announced, 48);

@@ -249,23 +249,20 @@ TEST_F(PacketReceiverTest, ReadCutShortByCancelIsNotTheEndOfThePartition) {
     };
     for (const auto& [name, cutReply] : cases) {
         SCOPED_TRACE(name);
-        test::FakeSerialLink caseLink;
-        caseLink.setTimeouts(1000, 0);
-        test::ScriptedDownloadBox caseBox{caseLink};
-        caseBox.partitions.resize(1);
-        caseBox.serveFrom(0);
-        caseBox.partitions[0].replies = {{frames::header(9, 1)}, cutReply};
-        TransferState caseState;
-        test::CountingPump casePump;
-        casePump.onPump = [&caseState](int) { caseState.cancelRequested = 1; };
-        TransferContext caseContext{caseLink, window, casePump, priorities, settings, caseState};
+        test::CaseRig<test::ScriptedDownloadBox> rig{settings};
+        rig.link.setTimeouts(1000, 0);
+        rig.box.partitions.resize(1);
+        rig.box.serveFrom(0);
+        rig.box.partitions[0].replies = {{frames::header(9, 1)}, cutReply};
+        rig.pump.onPump = [&rig](int) { rig.state.cancelRequested = 1; };
         test::FaultyOutputFile caseFile;
         ASSERT_TRUE(caseFile.create(dir.file("cut.ur5").c_str()));
 
-        EXPECT_EQ(receivePartition(caseContext, Partition::ApplicationSoftware, caseFile), 1);
+        EXPECT_EQ(receiver.receivePartition(rig.context, Partition::ApplicationSoftware, caseFile),
+                  1);
         caseFile.close();
+        EXPECT_TRUE(rig.window.messages.empty());
     }
-    EXPECT_TRUE(window.messages.empty());
 }
 
 TEST_F(PacketReceiverTest, FailedDataReadIsTold) {

@@ -7,29 +7,29 @@
 
 #include "protocol/frame.h"
 #include "support/fake_serial_link.h"
-#include "support/image_builder.h"
+#include "support/frame_builder.h"
 #include "support/recording_window.h"
 #include "support/scripted_upload_box.h"
 #include "support/temp_dir.h"
-#include "transfer/priorities.h"
+#include "support/transfer_rig.h"
 
 namespace vx20::test {
 namespace {
 
 constexpr int bar = 1009;
-const Bytes header = buildHeaderFrame(9, 0);
-const Bytes packet1 = buildDataFrame(1);
-const Bytes packet2 = buildDataFrame(2);
-const Bytes packet3 = buildDataFrame(3);
+const Bytes header = frames::header(9, 0);
+const Bytes packet1 = frames::dataPacket(1);
+const Bytes packet2 = frames::dataPacket(2);
+const Bytes packet3 = frames::dataPacket(3);
 const Bytes blank(fullPacketSize, 0xFF);  // what goes out once the file is used up
 
-class PacketSenderTest : public ::testing::Test {
+class PacketSenderTest : public ::testing::Test, public TransferRig {
   protected:
     // Sends `contents` as one partition of `count` data packets; the box has asked for
     // the header already unless `askFirst` is false.
     int send(const Bytes& contents, std::int32_t count, bool askFirst = true) {
-        writeBytes(dir.path() / "box.ur4", contents);
-        EXPECT_TRUE(file.open((dir.path() / "box.ur4").string().c_str()));
+        frames::writeBytes(dir.path() / "box.ur4", contents);
+        EXPECT_TRUE(file.open((dir.path() / "box.ur4").c_str()));
         if (askFirst) {
             link.arrive(ENQ);
         }
@@ -39,24 +39,17 @@ class PacketSenderTest : public ::testing::Test {
 
     std::size_t headerAt = 0;
     TempDir dir;
-    FakeSerialLink link;
     ScriptedUploadBox box{link};
-    RecordingWindow window;
-    CountingPump pump;
-    NoPriorities priorities;
-    Settings settings;
-    TransferState state;
-    TransferContext context{link, window, pump, priorities, settings, state};
     StdioUploadFile file;
 };
 
 // One partition of {header, packet1, packet2} sent to a box of its own that answers
 // frame `answeredFrame` with `answer`; for tables of what the box says after a frame.
-struct AnsweredRun {
+struct AnsweredRun : TransferRig {
     AnsweredRun(const TempDir& dir, int answeredFrame, const Bytes& answer) {
         box.answerAfterFrame[answeredFrame] = answer;
         const auto path = dir.path() / ("answered" + std::to_string(answeredFrame) + ".ur1");
-        writeBytes(path, concat({header, packet1, packet2}));
+        frames::writeBytes(path, frames::concat({header, packet1, packet2}));
         EXPECT_TRUE(file.open(path.string().c_str()));
         link.arrive(ENQ);
     }
@@ -65,19 +58,12 @@ struct AnsweredRun {
         return sender.sendPartition(2, frameLength(header.data()), bar);
     }
 
-    FakeSerialLink link;
     ScriptedUploadBox box{link};
-    RecordingWindow window;
-    CountingPump pump;
-    NoPriorities priorities;
-    Settings settings;
-    TransferState state;
-    TransferContext context{link, window, pump, priorities, settings, state};
     StdioUploadFile file;
 };
 
 TEST_F(PacketSenderTest, BoxAskingForEveryFrameGetsHeaderAndPacketsWithTitles) {
-    EXPECT_EQ(send(concat({header, packet1, packet2}), 2), 0);
+    EXPECT_EQ(send(frames::concat({header, packet1, packet2}), 2), 0);
 
     EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1, packet2}));
     ASSERT_EQ(link.timeouts().size(), 1u);
@@ -176,12 +162,12 @@ TEST_F(PacketSenderTest, ReadCutShortByCancelSendsNothingMore) {
             state.cancelRequested = 1;  // lands during the read after packet 1
         }
     };
-    EXPECT_EQ(send(concat({header, packet1, packet2}), 2), 1);
+    EXPECT_EQ(send(frames::concat({header, packet1, packet2}), 2), 1);
     EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1}));
 }
 
 TEST_F(PacketSenderTest, ZeroPacketsSendsTheHeaderAlone) {
-    EXPECT_EQ(send(concat({header, packet1}), 0), 0);
+    EXPECT_EQ(send(frames::concat({header, packet1}), 0), 0);
     EXPECT_EQ(box.frames, std::vector<Bytes>{header});
     EXPECT_EQ(window.count("stepBar"), 0);
     EXPECT_EQ(link.pendingBytes(), 1u);  // the box's ENQ for a packet that is not sent
@@ -192,14 +178,14 @@ TEST_F(PacketSenderTest, HeaderWaitHasNoLimitAndSkipsOtherBytes) {
     link.arriveAfter(90'000, {ENQ});
     box.answerAfterFrame[0] = {ACK};
 
-    EXPECT_EQ(send(concat({header, packet1}), 1, false), 0);
+    EXPECT_EQ(send(frames::concat({header, packet1}), 1, false), 0);
     EXPECT_EQ(box.frames, std::vector<Bytes>{header});
     EXPECT_EQ(link.writes().front().atMs, 90'000);
 }
 
 TEST_F(PacketSenderTest, SilentBoxAfterEnqGetsOneFramePerTimeout) {
     box.answerAfterFrame = {{0, {}}, {1, {}}, {2, {}}, {3, {}}};
-    EXPECT_EQ(send(concat({header, packet1, packet2}), 3), 0);
+    EXPECT_EQ(send(frames::concat({header, packet1, packet2}), 3), 0);
 
     ASSERT_EQ(link.writes().size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -211,12 +197,12 @@ TEST_F(PacketSenderTest, SilentBoxAfterEnqGetsOneFramePerTimeout) {
 // Every data packet goes out as 2069 bytes read as one frame of length 2060, whatever
 // the file holds there; past the end of the file it is 0xFF.
 TEST_F(PacketSenderTest, DataPacketsAreAlways2069BytesPaddedPastTheEnd) {
-    const Bytes shortFrame = buildFrame(Bytes(100, 0x33));
+    const Bytes shortFrame = frames::frame(Bytes(100, 0x33));
     Bytes shortPadded = shortFrame;
     shortPadded.resize(fullPacketSize, 0xFF);
     Bytes smallFrames;
     for (int i = 0; i < 40; ++i) {
-        const Bytes small = buildFrame(Bytes(50, static_cast<std::uint8_t>(i)));
+        const Bytes small = frames::frame(Bytes(50, static_cast<std::uint8_t>(i)));
         smallFrames.insert(smallFrames.end(), small.begin(), small.end());
     }
     const Bytes smallAsOne(smallFrames.begin(), smallFrames.begin() + fullPacketSize);
@@ -229,35 +215,36 @@ TEST_F(PacketSenderTest, DataPacketsAreAlways2069BytesPaddedPastTheEnd) {
     };
     const std::vector<Case> cases = {
         {"short last frame, then none",
-         concat({header, packet1, shortFrame}),
+         frames::concat({header, packet1, shortFrame}),
          4,
          {header, packet1, shortPadded, blank, blank}},
-        {"file frames of another length", concat({header, smallFrames}), 1, {header, smallAsOne}},
+        {"file frames of another length",
+         frames::concat({header, smallFrames}),
+         1,
+         {header, smallAsOne}},
         {"bytes before the STX are dropped",
-         concat({header, {0x00, 0x11, 0x03}, packet1}),
+         frames::concat({header, {0x00, 0x11, 0x03}, packet1}),
          1,
          {header, packet1}},
         {"header alone, packets asked for", header, 2, {header, blank, blank}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        TransferContext caseContext{caseLink, window, pump, priorities, settings, state};
-        writeBytes(dir.path() / "case.ur2", c.file);
+        CaseRig<ScriptedUploadBox> rig{settings};
+        frames::writeBytes(dir.path() / "case.ur2", c.file);
         StdioUploadFile caseFile;
-        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur2").string().c_str()));
-        caseLink.arrive(ENQ);
-        PacketSender sender(caseContext, caseFile);
+        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur2").c_str()));
+        rig.link.arrive(ENQ);
+        PacketSender sender(rig.context, caseFile);
         EXPECT_EQ(sender.sendPartition(c.count, frameLength(header.data()), bar), 0);
-        EXPECT_EQ(caseBox.frames, c.frames);
+        EXPECT_EQ(rig.box.frames, c.frames);
     }
 }
 
 TEST_F(PacketSenderTest, UrtHeaderIsTakenAfterTheSixBytePrefix) {
     state.urtMode = 1;
     headerAt = 6;
-    EXPECT_EQ(send(buildUrtFile(3, concat({header, packet1, packet2})), 2), 0);
+    EXPECT_EQ(send(frames::urtFile(3, frames::concat({header, packet1, packet2})), 2), 0);
     EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1, packet2}));
 }
 
@@ -275,19 +262,17 @@ TEST_F(PacketSenderTest, NakStepsBackOnePacketButNeverBeforeTheFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        TransferState caseState;
-        TransferContext caseContext{caseLink, window, pump, priorities, settings, caseState};
-        caseBox.answerAfterFrame[c.rejected] = {NAK, ENQ};
-        writeBytes(dir.path() / "case.ur3", concat({header, packet1, packet2, packet3}));
+        CaseRig<ScriptedUploadBox> rig{settings};
+        rig.box.answerAfterFrame[c.rejected] = {NAK, ENQ};
+        frames::writeBytes(dir.path() / "case.ur3",
+                           frames::concat({header, packet1, packet2, packet3}));
         StdioUploadFile caseFile;
-        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur3").string().c_str()));
-        caseLink.arrive(ENQ);
-        PacketSender sender(caseContext, caseFile);
+        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur3").c_str()));
+        rig.link.arrive(ENQ);
+        PacketSender sender(rig.context, caseFile);
         EXPECT_EQ(sender.sendPartition(3, frameLength(header.data()), bar), 0);
-        EXPECT_EQ(caseBox.frames, c.frames);
-        EXPECT_EQ(caseState.lostPackets, 1);
+        EXPECT_EQ(rig.box.frames, c.frames);
+        EXPECT_EQ(rig.state.lostPackets, 1);
     }
 }
 
@@ -366,36 +351,30 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        RecordingWindow caseWindow;
-        CountingPump casePump;
-        TransferState caseState;
-        TransferContext caseContext{caseLink,   caseWindow, casePump,
-                                    priorities, settings,   caseState};
-        c.arm(caseLink, caseBox, casePump, caseState);
-        writeBytes(dir.path() / "case.ur5", concat({header, packet1, packet2}));
+        CaseRig<ScriptedUploadBox> rig{settings};
+        c.arm(rig.link, rig.box, rig.pump, rig.state);
+        frames::writeBytes(dir.path() / "case.ur5", frames::concat({header, packet1, packet2}));
         StdioUploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur5").string().c_str()));
         if (c.boxAsksFirst) {
-            caseLink.arrive(ENQ);
+            rig.link.arrive(ENQ);
         }
-        PacketSender sender(caseContext, caseFile);
+        PacketSender sender(rig.context, caseFile);
         EXPECT_EQ(sender.sendPartition(2, frameLength(header.data()), bar), 1);
-        EXPECT_EQ(caseBox.frames.size(), c.framesSent);
-        EXPECT_EQ(caseWindow.errorTexts(), c.errors);
-        for (const auto& m : caseWindow.messages) {
+        EXPECT_EQ(rig.box.frames.size(), c.framesSent);
+        EXPECT_EQ(rig.window.errorTexts(), c.errors);
+        for (const auto& m : rig.window.messages) {
             EXPECT_EQ(m.icon, MessageIcon::Error);
             EXPECT_EQ(m.owner, MessageOwner::StatusDialog);
         }
-        EXPECT_LT(caseLink.nowMs(), 4000);
+        EXPECT_LT(rig.link.nowMs(), 4000);
     }
 }
 
 // A count near 2^31 from a .urt file must not overflow the frame loop.
 TEST_F(PacketSenderTest, LargestCountStillSendsUntilTheBoxFallsSilent) {
     box.answerAfterFrame[1] = {ACK};
-    EXPECT_EQ(send(concat({header, packet1}), INT32_MAX), 0);
+    EXPECT_EQ(send(frames::concat({header, packet1}), INT32_MAX), 0);
     EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1}));
     EXPECT_EQ(window.bars[bar].position, INT32_MAX);
 }

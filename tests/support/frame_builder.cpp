@@ -1,5 +1,6 @@
 #include "support/frame_builder.h"
 
+#include <fstream>
 #include <stdexcept>
 
 namespace vx20::test::frames {
@@ -47,7 +48,11 @@ Bytes header(std::uint8_t offsetByte, std::uint8_t countByte, std::size_t length
 }
 
 Bytes dataPacket(std::uint32_t seed, std::size_t packetLength) {
-    Bytes data(packetLength + 12);
+    return dataFrame(seed, packetLength + 12);
+}
+
+Bytes dataFrame(std::uint32_t seed, std::size_t dataLength) {
+    Bytes data(dataLength);
     std::uint32_t state = seed * 2654435761u + 12345u;
     for (auto& b : data) {
         state = state * 1103515245u + 12345u;
@@ -73,6 +78,44 @@ Bytes concat(std::initializer_list<Bytes> parts) {
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;
+}
+
+void append(Bytes& to, const Bytes& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+Bytes partitionFile(std::uint8_t countByte, int dataPackets, std::uint8_t offsetByte) {
+    Bytes file = header(offsetByte, countByte);
+    for (int i = 1; i <= dataPackets; ++i) {
+        append(file, dataPacket(static_cast<std::uint32_t>(i)));
+    }
+    return file;
+}
+
+Bytes urtFile(std::uint32_t total, const Bytes& frames) {
+    Bytes file{0xA5, 0x5A};
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        file.push_back(static_cast<std::uint8_t>(total >> shift));
+    }
+    append(file, frames);
+    return file;
+}
+
+void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+std::string writeImageSet(const std::filesystem::path& dir, const std::string& stem,
+                          const std::map<Partition, Bytes>& files) {
+    for (const auto& [partition, bytes] : files) {
+        writeBytes(dir / (stem + "." + partitionInfo(partition).suffix), bytes);
+    }
+    return (dir / (stem + ".dat")).string();
 }
 
 }  // namespace vx20::test::frames

@@ -1,11 +1,17 @@
 #pragma once
-// Builds packet frames for tests: any frame from its data field, header packets with a
-// chosen offset byte and count byte, full data packets with reproducible data.
+// Builds what tests put on the line and in files: any frame from its data field, header
+// packets with a chosen offset byte and count byte, data packets with reproducible data,
+// partition files, .urt files and image sets on disk.
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
+#include <map>
+#include <string>
 #include <vector>
+
+#include "protocol/partition.h"
 
 namespace vx20::test::frames {
 
@@ -25,6 +31,10 @@ Bytes header(std::uint8_t offsetByte, std::uint8_t countByte, std::size_t length
 // the usual 2048.
 Bytes dataPacket(std::uint32_t seed, std::size_t packetLength = 2048);
 
+// A data frame like dataPacket's with a data field of any `dataLength` bytes: a short last
+// packet, or one of a wrong size.
+Bytes dataFrame(std::uint32_t seed, std::size_t dataLength);
+
 // The same frame with one data byte changed, so that its sum field no longer matches.
 Bytes withBadSum(Bytes frame);
 
@@ -33,4 +43,25 @@ Bytes withLengthField(Bytes frame, std::uint16_t length);
 
 Bytes concat(std::initializer_list<Bytes> parts);
 
+void append(Bytes& to, const Bytes& more);
+
+// A partition file: a header frame (offset byte `offsetByte`, count byte `countByte`), then
+// `dataPackets` full data packets with seeds 1, 2, ...
+Bytes partitionFile(std::uint8_t countByte, int dataPackets, std::uint8_t offsetByte = 9);
+
+// A .urt file: two free bytes, T (`total`) big-endian, then `frames` (header and data).
+Bytes urtFile(std::uint32_t total, const Bytes& frames);
+
+// Writes `bytes` as the whole file at `path`; throws when it cannot.
+void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
+
+// Writes `stem`.ur1 .. .ur5 in `dir` for the partitions given; returns `stem`.dat's path
+// (the index file itself is not written: the upload only uses its name).
+std::string writeImageSet(const std::filesystem::path& dir, const std::string& stem,
+                          const std::map<Partition, Bytes>& files);
+
 }  // namespace vx20::test::frames
+
+namespace vx20::test {
+using frames::Bytes;
+}  // namespace vx20::test

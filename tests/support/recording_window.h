@@ -13,7 +13,7 @@
 namespace vx20::test {
 
 class RecordingWindow : public vx20::TransferWindow {
-public:
+  public:
     struct Bar {
         std::int32_t low = 0;
         std::int32_t high = 0;
@@ -37,9 +37,9 @@ public:
     std::string title;
     std::vector<std::string> titles;  // every title set, in order
     std::map<int, Bar> bars;
-    std::map<int, bool> shown;        // last showControl per id
+    std::map<int, bool> shown;  // last showControl per id
     std::map<int, std::string> labels;
-    std::map<int, bool> ticked;       // option ticks; an id not listed counts as ticked
+    std::map<int, bool> ticked;  // option ticks; an id not listed counts as ticked
     std::vector<Message> messages;
     int repaints = 0;
     int pausedMs = 0;
@@ -71,7 +71,7 @@ public:
 
 // A pump that counts its calls and can run an action at each, e.g. to cancel at call k.
 class CountingPump : public vx20::MessagePump {
-public:
+  public:
     int calls = 0;
     std::function<void(int call)> onPump;
     void pumpOneMessage() override {

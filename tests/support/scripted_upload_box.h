@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/fake_serial_link.h"
-#include "support/image_builder.h"
+#include "support/frame_builder.h"
 
 namespace vx20::test {
 

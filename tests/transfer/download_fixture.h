@@ -16,32 +16,12 @@
 #include "support/recording_window.h"
 #include "support/scripted_download_box.h"
 #include "support/temp_dir.h"
+#include "support/transfer_rig.h"
 #include "transfer/download.h"
 
 namespace vx20::test {
 
-// Records each priority change with the number of bytes written on the line at that moment.
-class RecordingPriorities : public vx20::Priorities {
-  public:
-    explicit RecordingPriorities(const FakeSerialLink& link) : link_(link) {}
-    struct Change {
-        std::string what;
-        std::size_t bytesWritten;
-        bool portOpen;
-    };
-    std::vector<Change> changes;
-    void raiseProcessToRealtime() override { record("realtime"); }
-    void setThreadTimeCritical() override { record("time-critical"); }
-    void setThreadNormal() override { record("normal"); }
-
-  private:
-    void record(const char* what) {
-        changes.push_back({what, link_.written().size(), link_.isOpen()});
-    }
-    const FakeSerialLink& link_;
-};
-
-class DownloadTest : public ::testing::Test {
+class DownloadTest : public ::testing::Test, public TransferRig {
   public:
     DownloadTest() {
         settings.Port = "COM3";
@@ -61,7 +41,7 @@ class DownloadTest : public ::testing::Test {
         box.announce();
     }
 
-    TransferOutcome run() { return vx20::runDownload(context, path.c_str(), file); }
+    TransferOutcome run() { return download(path, file); }
 
     std::string fileName(const char* suffix) const {
         return path.substr(0, path.size() - 3) + suffix;
@@ -98,13 +78,6 @@ class DownloadTest : public ::testing::Test {
     }
 
     TempDir dir;
-    FakeSerialLink link;
-    RecordingWindow window;
-    CountingPump pump;
-    RecordingPriorities priorities{link};
-    vx20::Settings settings;
-    vx20::TransferState state;
-    vx20::TransferContext context{link, window, pump, priorities, settings, state};
     ScriptedDownloadBox box{link};
     FaultyOutputFile file;
     std::string path;

@@ -170,38 +170,34 @@ TEST(DownloadStages, SilentOrSlowBoxEndsAfterTenAndFifteenSeconds) {
     for (const StageCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        FakeSerialLink link;
-        RecordingWindow window;
-        CountingPump pump;
-        NoPriorities priorities;
-        Settings settings;
-        settings.Port = "COM1";
-        settings.packetLengthOverride = 2048;
-        TransferState state;
-        TransferContext context{link, window, pump, priorities, settings, state};
+        TransferRig rig;
+        rig.settings.Port = "COM1";
+        rig.settings.packetLengthOverride = 2048;
         for (const auto& [delay, byte] : c.arrivals) {
-            link.arriveAfter(delay, {byte});
+            rig.link.arriveAfter(delay, {byte});
         }
         std::int64_t ackAt = -1;
-        link.onWrite = [&](FakeSerialLink& l, const FakeSerialLink::Bytes&) { ackAt = l.nowMs(); };
-        pump.onPump = [&](int) {
+        rig.link.onWrite = [&](FakeSerialLink& l, const FakeSerialLink::Bytes&) {
+            ackAt = l.nowMs();
+        };
+        rig.pump.onPump = [&](int) {
             if (ackAt >= 0) {
-                state.cancelRequested = 1;  // only the announcement is under test
+                rig.state.cancelRequested = 1;  // only the announcement is under test
             }
         };
 
-        EXPECT_FALSE(runDownload(context, dir.file("box.dat").c_str()).completed());
+        EXPECT_FALSE(rig.download(dir.file("box.dat")).completed());
 
-        EXPECT_TRUE(window.messages.empty());
-        EXPECT_EQ(link.closeCount(), 1);
-        EXPECT_FALSE(link.isOpen());
-        EXPECT_EQ(c.answered ? ackAt : link.nowMs(), c.endsAtMs);
-        EXPECT_EQ(link.written(),
+        EXPECT_TRUE(rig.window.messages.empty());
+        EXPECT_EQ(rig.link.closeCount(), 1);
+        EXPECT_FALSE(rig.link.isOpen());
+        EXPECT_EQ(c.answered ? ackAt : rig.link.nowMs(), c.endsAtMs);
+        EXPECT_EQ(rig.link.written(),
                   c.answered ? FakeSerialLink::Bytes{ACK} : FakeSerialLink::Bytes{});
-        ASSERT_GE(link.timeouts().size(), 2u);
-        EXPECT_EQ(link.timeouts()[0].readMs, 10000);
-        EXPECT_EQ(link.timeouts()[1].readMs, 15000);
-        for (const auto& read : link.reads()) {
+        ASSERT_GE(rig.link.timeouts().size(), 2u);
+        EXPECT_EQ(rig.link.timeouts()[0].readMs, 10000);
+        EXPECT_EQ(rig.link.timeouts()[1].readMs, 15000);
+        for (const auto& read : rig.link.reads()) {
             EXPECT_EQ(read.asked, 1u);
         }
         EXPECT_TRUE(std::filesystem::exists(dir.file("box.dat")));

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_serial_link.h"
-#include "support/recording_window.h"
+#include "support/transfer_rig.h"
 
 namespace vx20 {
 namespace {
@@ -22,31 +21,25 @@ TEST(OpenLink, EachFailureShowsItsMessageOnTheMainWindow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text == nullptr ? "Ok" : c.text);
-        test::FakeSerialLink link;
-        link.openResult = c.status;
-        test::RecordingWindow window;
-        NullMessagePump pump;
-        NoPriorities priorities;
-        Settings settings;
-        settings.Port = "COM7";
-        settings.BAUD_RATE = 9600;
-        TransferState state;
-        TransferContext context{link, window, pump, priorities, settings, state};
+        test::TransferRig rig;
+        rig.link.openResult = c.status;
+        rig.settings.Port = "COM7";
+        rig.settings.BAUD_RATE = 9600;
 
-        EXPECT_EQ(openLink(context), c.result);
+        EXPECT_EQ(openLink(rig.context), c.result);
 
-        EXPECT_EQ(link.openedPort(), "COM7");
-        EXPECT_EQ(link.openedBaud(), 9600);
-        EXPECT_EQ(link.isOpen(), c.status == OpenStatus::Ok);
+        EXPECT_EQ(rig.link.openedPort(), "COM7");
+        EXPECT_EQ(rig.link.openedBaud(), 9600);
+        EXPECT_EQ(rig.link.isOpen(), c.status == OpenStatus::Ok);
         if (c.text == nullptr) {
-            EXPECT_TRUE(window.messages.empty());
+            EXPECT_TRUE(rig.window.messages.empty());
             continue;
         }
-        ASSERT_EQ(window.messages.size(), 1u);
-        EXPECT_EQ(window.messages[0].text, c.text);
-        EXPECT_EQ(window.messages[0].caption, c.caption);
-        EXPECT_EQ(window.messages[0].icon, MessageIcon::Error);
-        EXPECT_EQ(window.messages[0].owner, MessageOwner::MainWindow);
+        ASSERT_EQ(rig.window.messages.size(), 1u);
+        EXPECT_EQ(rig.window.messages[0].text, c.text);
+        EXPECT_EQ(rig.window.messages[0].caption, c.caption);
+        EXPECT_EQ(rig.window.messages[0].icon, MessageIcon::Error);
+        EXPECT_EQ(rig.window.messages[0].owner, MessageOwner::MainWindow);
     }
 }
 

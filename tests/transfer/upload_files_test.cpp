@@ -17,9 +17,9 @@ Bytes firstBytes(const Bytes& bytes, std::size_t count) {
 // fit a packet buffer, is refused when its turn comes: nothing of it goes out, no ENQ
 // ends the exchange, the port is closed. One byte more than too short is sent.
 TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
-    const Bytes flash = buildPartitionFile(0, 0);
-    const Bytes farCount = buildHeaderFrame(255, 0);  // count byte at offset 290
-    Bytes longHeader = buildHeaderFrame(9, 0);
+    const Bytes flash = frames::partitionFile(0, 0);
+    const Bytes farCount = frames::header(255, 0);  // count byte at offset 290
+    Bytes longHeader = frames::header(9, 0);
     longHeader[2] = 0x0B;  // length field 2992: the frame would not fit 3000 bytes
     longHeader[3] = 0xB0;
 
@@ -39,21 +39,17 @@ TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
         {"count byte the last byte", false, firstBytes(farCount, 291), false, ""},
         {"header longer than a packet buffer", false, longHeader, true,
          "Header packet length 2992 is wrong"},
-        {".urt of 9 bytes", true, buildUrtFile(1, firstBytes(flash, 3)), true,
+        {".urt of 9 bytes", true, frames::urtFile(1, firstBytes(flash, 3)), true,
          "File too short (9 bytes)"},
-        {".urt of 10 bytes", true, buildUrtFile(1, firstBytes(flash, 4)), false, ""},
+        {".urt of 10 bytes", true, frames::urtFile(1, firstBytes(flash, 4)), false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        caseBox.packetsPerPartition = {0, 0};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        caseState.urtMode = c.urt ? 1 : 0;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
+        rig.box.packetsPerPartition = {0, 0};
+        rig.state.urtMode = c.urt ? 1 : 0;
         for (const auto& info : partitionTable) {
-            caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase ||
+            rig.window.ticked[info.optionId] = info.partition == Partition::FlashDatabase ||
                                                info.partition == Partition::ChannelDatabase;
         }
         std::string path;
@@ -61,29 +57,29 @@ TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
         if (c.urt) {
             path = (dir.path() / "case.urt").string();
             checked = path;
-            writeBytes(checked, c.file);
+            frames::writeBytes(checked, c.file);
         } else {
-            path = writeImageSet(
+            path = frames::writeImageSet(
                 dir.path(), "case",
                 {{Partition::FlashDatabase, flash}, {Partition::ChannelDatabase, c.file}});
             checked = dir.path() / "case.ur2";
         }
 
         const long descriptors = openDescriptors();
-        EXPECT_EQ(runUpload(caseContext, path.c_str()).completed() ? 0 : 1, c.refused ? 1 : 0);
-        EXPECT_FALSE(caseLink.isOpen());
+        EXPECT_EQ(rig.upload(path).completed() ? 0 : 1, c.refused ? 1 : 0);
+        EXPECT_FALSE(rig.link.isOpen());
         EXPECT_EQ(openDescriptors(), descriptors);
         if (!c.refused) {
-            EXPECT_TRUE(caseWindow.errorTexts().empty());
-            EXPECT_EQ(caseBox.enqs, 1);
+            EXPECT_TRUE(rig.window.errorTexts().empty());
+            EXPECT_EQ(rig.box.enqs, 1);
             continue;
         }
-        ASSERT_EQ(caseWindow.errorTexts().size(), 1u);
-        const std::string text = caseWindow.errorTexts()[0];
+        ASSERT_EQ(rig.window.errorTexts().size(), 1u);
+        const std::string text = rig.window.errorTexts()[0];
         EXPECT_EQ(text.rfind(c.messageStart, 0), 0u) << text;
         EXPECT_NE(text.find(checked.string()), std::string::npos) << text;
-        EXPECT_EQ(caseBox.enqs, 0);
-        EXPECT_EQ(caseLink.written(), c.urt ? Bytes{ETB} : concat({{ETB}, flash, {ETB}}));
+        EXPECT_EQ(rig.box.enqs, 0);
+        EXPECT_EQ(rig.link.written(), c.urt ? Bytes{ETB} : frames::concat({{ETB}, flash, {ETB}}));
         EXPECT_TRUE(statusMessages().empty());
     }
 }
@@ -100,7 +96,7 @@ TEST_F(UploadFilesTest, PathsThatDoNotFitAreRefusedBeforeThePortOpens) {
     const std::string stem = std::string(259 - deep.string().size() - 1 - 4, 's');
     const std::string fits = (deep / (stem + ".dat")).string();
     ASSERT_EQ(fits.size(), 259u);
-    writeBytes(deep / (stem + ".ur1"), buildPartitionFile(0, 0));
+    frames::writeBytes(deep / (stem + ".ur1"), frames::partitionFile(0, 0));
 
     struct Case {
         const char* name;
@@ -116,25 +112,21 @@ TEST_F(UploadFilesTest, PathsThatDoNotFitAreRefusedBeforeThePortOpens) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        caseBox.packetsPerPartition = {0};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        caseState.urtMode = c.urtMode;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
+        rig.box.packetsPerPartition = {0};
+        rig.state.urtMode = c.urtMode;
         for (const auto& info : partitionTable) {
-            caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
+            rig.window.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
         }
-        EXPECT_EQ(runUpload(caseContext, c.path.c_str()).completed() ? 0 : 1, c.refused ? 1 : 0);
+        EXPECT_EQ(rig.upload(c.path).completed() ? 0 : 1, c.refused ? 1 : 0);
         if (c.refused) {
-            EXPECT_EQ(caseLink.openCount(), 0);
-            EXPECT_TRUE(caseLink.written().empty());
-            EXPECT_EQ(caseWindow.errorTexts().size(), 1u);
-            EXPECT_EQ(caseWindow.count("resizeControl"), 0);
+            EXPECT_EQ(rig.link.openCount(), 0);
+            EXPECT_TRUE(rig.link.written().empty());
+            EXPECT_EQ(rig.window.errorTexts().size(), 1u);
+            EXPECT_EQ(rig.window.count("resizeControl"), 0);
         } else {
-            EXPECT_EQ(caseBox.frames.size(), 1u);
-            EXPECT_TRUE(caseWindow.errorTexts().empty());
+            EXPECT_EQ(rig.box.frames.size(), 1u);
+            EXPECT_TRUE(rig.window.errorTexts().empty());
         }
     }
 }

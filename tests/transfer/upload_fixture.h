@@ -14,13 +14,12 @@
 #include "protocol/frame.h"
 #include "protocol/partition.h"
 #include "support/fake_serial_link.h"
-#include "support/image_builder.h"
+#include "support/frame_builder.h"
 #include "support/open_files.h"
 #include "support/recording_window.h"
 #include "support/scripted_upload_box.h"
 #include "support/temp_dir.h"
-#include "transfer/priorities.h"
-#include "transfer/transfer_context.h"
+#include "support/transfer_rig.h"
 #include "transfer/upload.h"
 
 namespace vx20::test {
@@ -32,7 +31,7 @@ inline const std::string bootText =
 inline const std::string powerCycleText =
     "Transfer Complete - Please switch box power OFF and then ON";
 
-class UploadTest : public ::testing::Test {
+class UploadTest : public ::testing::Test, public TransferRig {
   protected:
     UploadTest() {
         settings.Port = "COM1";
@@ -49,16 +48,16 @@ class UploadTest : public ::testing::Test {
     }
 
     std::string imageSet(const std::map<Partition, Bytes>& files) {
-        return writeImageSet(dir.path(), "box", files);
+        return frames::writeImageSet(dir.path(), "box", files);
     }
 
     std::string urtFile(const Bytes& contents, const std::string& name = "image.urt") {
-        writeBytes(dir.path() / name, contents);
+        frames::writeBytes(dir.path() / name, contents);
         state.urtMode = 1;
         return (dir.path() / name).string();
     }
 
-    TransferOutcome run(const std::string& path) { return runUpload(context, path.c_str()); }
+    TransferOutcome run(const std::string& path) { return upload(path); }
 
     // The status lines in the order they were set.
     std::vector<std::string> statusLines() const {
@@ -92,14 +91,7 @@ class UploadTest : public ::testing::Test {
     static long openDescriptors() { return openFileCount(); }
 
     TempDir dir;
-    FakeSerialLink link;
     ScriptedUploadBox box{link};
-    RecordingWindow window;
-    CountingPump pump;
-    NoPriorities priorities;
-    Settings settings;
-    TransferState state;
-    TransferContext context{link, window, pump, priorities, settings, state};
 };
 
 }  // namespace vx20::test

@@ -9,17 +9,17 @@ namespace {
 using ImageSetUploadTest = UploadTest;
 
 TEST_F(ImageSetUploadTest, SmallImageSetPutsExactlyTheseBytesOnTheLine) {
-    const Bytes flash = buildPartitionFile(0, 0);
-    const Bytes eeprom = buildPartitionFile(1, 4, 20);
+    const Bytes flash = frames::partitionFile(0, 0);
+    const Bytes eeprom = frames::partitionFile(1, 4, 20);
     const std::string path = imageSet({{Partition::FlashDatabase, flash},
                                        {Partition::EepromDatabase, eeprom},
-                                       {Partition::ChannelDatabase, buildPartitionFile(1, 16)}});
+                                       {Partition::ChannelDatabase, frames::partitionFile(1, 16)}});
     tickOnly({Partition::FlashDatabase, Partition::EepromDatabase});
     box.packetsPerPartition = {0, 4};
 
     EXPECT_TRUE(run(path).completed());
 
-    const Bytes expected = concat({{ETB}, flash, {ETB}, eeprom, {ENQ}});
+    const Bytes expected = frames::concat({{ETB}, flash, {ETB}, eeprom, {ENQ}});
     EXPECT_EQ(link.written(), expected);
     EXPECT_EQ(link.openedPort(), "COM1");
     EXPECT_EQ(link.openedBaud(), 115200);
@@ -73,38 +73,35 @@ TEST_F(ImageSetUploadTest, HandshakesAndCompletionMessageFollowTheTicks) {
          bootText},
         {"all five", {}, {16, 16, 0, 4, 0}, 5, bootText},
     };
-    const std::string path = imageSet({{Partition::FlashDatabase, buildPartitionFile(1, 16)},
-                                       {Partition::ChannelDatabase, buildPartitionFile(1, 16)},
-                                       {Partition::Resource, buildPartitionFile(0, 0)},
-                                       {Partition::EepromDatabase, buildPartitionFile(1, 4)},
-                                       {Partition::ApplicationSoftware, buildPartitionFile(0, 0)}});
+    const std::string path =
+        imageSet({{Partition::FlashDatabase, frames::partitionFile(1, 16)},
+                  {Partition::ChannelDatabase, frames::partitionFile(1, 16)},
+                  {Partition::Resource, frames::partitionFile(0, 0)},
+                  {Partition::EepromDatabase, frames::partitionFile(1, 4)},
+                  {Partition::ApplicationSoftware, frames::partitionFile(0, 0)}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
         for (const auto& info : partitionTable) {
-            caseWindow.ticked[info.optionId] =
+            rig.window.ticked[info.optionId] =
                 c.ticked.empty() ||
                 std::find(c.ticked.begin(), c.ticked.end(), info.partition) != c.ticked.end();
         }
-        caseBox.packetsPerPartition = c.packets;
+        rig.box.packetsPerPartition = c.packets;
 
-        EXPECT_TRUE(runUpload(caseContext, path.c_str()).completed());
-        EXPECT_EQ(caseBox.etbs, c.etbs);
-        EXPECT_EQ(caseBox.enqs, 1);
-        EXPECT_EQ(caseLink.written().back(), ENQ);
+        EXPECT_TRUE(rig.upload(path).completed());
+        EXPECT_EQ(rig.box.etbs, c.etbs);
+        EXPECT_EQ(rig.box.enqs, 1);
+        EXPECT_EQ(rig.link.written().back(), ENQ);
         int sentData = 0;
         for (int n : c.packets) {
             sentData += n;
         }
-        EXPECT_EQ(caseBox.frames.size(), c.packets.size() + static_cast<std::size_t>(sentData));
-        ASSERT_EQ(caseWindow.messages.size(), 1u);
-        EXPECT_EQ(caseWindow.messages[0].text, c.message);
-        EXPECT_EQ(caseWindow.messages[0].caption, "Status");
-        EXPECT_EQ(caseWindow.messages[0].icon, MessageIcon::None);
+        EXPECT_EQ(rig.box.frames.size(), c.packets.size() + static_cast<std::size_t>(sentData));
+        ASSERT_EQ(rig.window.messages.size(), 1u);
+        EXPECT_EQ(rig.window.messages[0].text, c.message);
+        EXPECT_EQ(rig.window.messages[0].caption, "Status");
+        EXPECT_EQ(rig.window.messages[0].icon, MessageIcon::None);
     }
 }
 
@@ -123,29 +120,25 @@ TEST_F(ImageSetUploadTest, CountByteSetsPacketsAndBarRange) {
     for (const auto& c : cases) {
         const auto& info = partitionInfo(c.partition);
         SCOPED_TRACE(info.suffix);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
         for (const auto& other : partitionTable) {
-            caseWindow.ticked[other.optionId] = other.partition == c.partition;
+            rig.window.ticked[other.optionId] = other.partition == c.partition;
         }
         // One data frame more than announced: only the announced ones go out.
-        const std::string path =
-            writeImageSet(dir.path(), std::string("count-") + info.suffix,
-                          {{c.partition, buildPartitionFile(c.countByte, c.packets + 1)}});
+        const std::string path = frames::writeImageSet(
+            dir.path(), std::string("count-") + info.suffix,
+            {{c.partition, frames::partitionFile(c.countByte, c.packets + 1)}});
 
-        EXPECT_TRUE(runUpload(caseContext, path.c_str()).completed());
-        EXPECT_EQ(caseBox.frames.size(), static_cast<std::size_t>(c.packets) + 1);
-        EXPECT_EQ(caseWindow.bars[info.barId].low, 0);
-        EXPECT_EQ(caseWindow.bars[info.barId].high, c.packets);
-        EXPECT_EQ(caseWindow.count("stepBar: " + std::to_string(info.barId)), c.packets);
+        EXPECT_TRUE(rig.upload(path).completed());
+        EXPECT_EQ(rig.box.frames.size(), static_cast<std::size_t>(c.packets) + 1);
+        EXPECT_EQ(rig.window.bars[info.barId].low, 0);
+        EXPECT_EQ(rig.window.bars[info.barId].high, c.packets);
+        EXPECT_EQ(rig.window.count("stepBar: " + std::to_string(info.barId)), c.packets);
     }
 }
 
 TEST_F(ImageSetUploadTest, MissingPartitionFileStopsBeforeTheFinalEnq) {
-    const Bytes flash = buildPartitionFile(0, 0);
+    const Bytes flash = frames::partitionFile(0, 0);
     const std::string path = imageSet({{Partition::FlashDatabase, flash}});
     tickOnly({Partition::FlashDatabase, Partition::ApplicationSoftware});
     box.packetsPerPartition = {0};
@@ -153,7 +146,7 @@ TEST_F(ImageSetUploadTest, MissingPartitionFileStopsBeforeTheFinalEnq) {
     EXPECT_FALSE(run(path).completed());
     EXPECT_EQ(window.errorTexts(), std::vector<std::string>{"Could not open file"});
     EXPECT_EQ(window.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(link.written(), concat({{ETB}, flash, {ETB}}));
+    EXPECT_EQ(link.written(), frames::concat({{ETB}, flash, {ETB}}));
     EXPECT_EQ(box.enqs, 0);
     EXPECT_TRUE(statusMessages().empty());
     EXPECT_EQ(statusLines().back(), "Status: Sending Application Software");
@@ -175,48 +168,43 @@ TEST_F(ImageSetUploadTest, RejectedPacketsEndWithTheLostPacketsError) {
         {"one NAK", {NAK, ENQ}, 1},
         {"65536 NAKs", flood, 0},
     };
-    const std::string path = imageSet({{Partition::EepromDatabase, buildPartitionFile(1, 4)}});
+    const std::string path = imageSet({{Partition::EepromDatabase, frames::partitionFile(1, 4)}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
         for (const auto& info : partitionTable) {
-            caseWindow.ticked[info.optionId] = info.partition == Partition::EepromDatabase;
+            rig.window.ticked[info.optionId] = info.partition == Partition::EepromDatabase;
         }
-        caseBox.answerAfterFrame[2] = c.answer;
+        rig.box.answerAfterFrame[2] = c.answer;
 
-        EXPECT_FALSE(runUpload(caseContext, path.c_str()).completed());
-        EXPECT_EQ(caseBox.enqs, 1);
-        EXPECT_EQ(caseWindow.statusLine, "Status: Transfer Complete");
-        ASSERT_EQ(caseWindow.messages.size(), 1u);
-        EXPECT_EQ(caseWindow.messages[0].text,
+        EXPECT_FALSE(rig.upload(path).completed());
+        EXPECT_EQ(rig.box.enqs, 1);
+        EXPECT_EQ(rig.window.statusLine, "Status: Transfer Complete");
+        ASSERT_EQ(rig.window.messages.size(), 1u);
+        EXPECT_EQ(rig.window.messages[0].text,
                   "Sending Status - Packets lost: " + std::to_string(c.shownCount) +
                       "\nPlease reboot computer and start again");
-        EXPECT_EQ(caseWindow.messages[0].caption, "Error");
-        EXPECT_EQ(caseWindow.messages[0].icon, MessageIcon::Error);
-        EXPECT_FALSE(caseLink.isOpen());
-        EXPECT_EQ(caseLink.closeCount(), 1);
+        EXPECT_EQ(rig.window.messages[0].caption, "Error");
+        EXPECT_EQ(rig.window.messages[0].icon, MessageIcon::Error);
+        EXPECT_FALSE(rig.link.isOpen());
+        EXPECT_EQ(rig.link.closeCount(), 1);
     }
 }
 
 TEST_F(ImageSetUploadTest, CommandLineFileSuppressesOnlyTheCompletionMessage) {
     state.commandLineFile = "box.dat";
-    const std::string path = imageSet({{Partition::EepromDatabase, buildPartitionFile(1, 4)}});
+    const std::string path = imageSet({{Partition::EepromDatabase, frames::partitionFile(1, 4)}});
     tickOnly({Partition::EepromDatabase});
 
     EXPECT_TRUE(run(path).completed());
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(window.statusLine, "Status: Transfer Complete");
 
-    FakeSerialLink failingLink;
-    ScriptedUploadBox failingBox{failingLink};
-    failingBox.answerAfterFrame[1] = {NAK, ENQ};
-    TransferContext failing{failingLink, window, pump, priorities, settings, state};
-    EXPECT_FALSE(runUpload(failing, path.c_str()).completed());
-    EXPECT_EQ(window.errorTexts().size(), 1u);
+    CaseRig<ScriptedUploadBox> failing{settings};
+    failing.window.ticked = window.ticked;
+    failing.box.answerAfterFrame[1] = {NAK, ENQ};
+    EXPECT_FALSE(failing.upload(path).completed());
+    EXPECT_EQ(failing.window.errorTexts().size(), 1u);
 }
 
 // Before the port is opened the title changes and the send options fold away; once the
@@ -245,16 +233,12 @@ TEST_F(ImageSetUploadTest, DialogIsPreparedBeforeThePortAndAfterTheAnswer) {
     EXPECT_EQ(window.log, expected);
     EXPECT_EQ(window.messages[0].owner, MessageOwner::MainWindow);
 
-    RecordingWindow answered;
-    FakeSerialLink answeredLink;
-    ScriptedUploadBox answeredBox{answeredLink};
+    CaseRig<ScriptedUploadBox> answeredRig{settings};
+    RecordingWindow& answered = answeredRig.window;
     for (const auto& info : partitionTable) {
         answered.ticked[info.optionId] = false;
     }
-    TransferState answeredState;
-    TransferContext answeredContext{answeredLink, answered, pump,
-                                    priorities,   settings, answeredState};
-    EXPECT_TRUE(runUpload(answeredContext, imageSet({}).c_str()).completed());
+    EXPECT_TRUE(answeredRig.upload(imageSet({})).completed());
     const long first =
         static_cast<long>(std::find(answered.log.begin(), answered.log.end(),
                                     "setStatusLine: Status: Turn On Box Holding Channel Down") -
@@ -284,38 +268,30 @@ TEST_F(ImageSetUploadTest, PartitionFilesReplaceTheLastThreeCharacters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
         for (const auto& info : partitionTable) {
-            caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
+            rig.window.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
         }
-        const Bytes flash = buildPartitionFile(0, 0, static_cast<std::uint8_t>(c.chosen.size()));
-        writeBytes(dir.path() / c.partitionFile, flash);
+        const Bytes flash = frames::partitionFile(0, 0, static_cast<std::uint8_t>(c.chosen.size()));
+        frames::writeBytes(dir.path() / c.partitionFile, flash);
 
-        EXPECT_TRUE(runUpload(caseContext, (dir.path() / c.chosen).string().c_str()).completed());
-        EXPECT_EQ(caseBox.frames, std::vector<Bytes>{flash});
+        EXPECT_TRUE(rig.upload((dir.path() / c.chosen).string()).completed());
+        EXPECT_EQ(rig.box.frames, std::vector<Bytes>{flash});
     }
 }
 
 TEST_F(ImageSetUploadTest, ReadTimeoutAfterTheAnswerFollowsSpeed) {
     for (const int speed : {10, 3, 1}) {
         SCOPED_TRACE(speed);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        settings.SPEED = speed;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
+        rig.settings.SPEED = speed;
         for (const auto& info : partitionTable) {
-            caseWindow.ticked[info.optionId] = false;
+            rig.window.ticked[info.optionId] = false;
         }
-        EXPECT_TRUE(runUpload(caseContext, imageSet({}).c_str()).completed());
-        ASSERT_EQ(caseLink.timeouts().size(), 2u);
-        EXPECT_EQ(caseLink.timeouts()[1].readMs, speed * 5000);
-        EXPECT_EQ(caseLink.timeouts()[1].writeMs, 0);
+        EXPECT_TRUE(rig.upload(imageSet({})).completed());
+        ASSERT_EQ(rig.link.timeouts().size(), 2u);
+        EXPECT_EQ(rig.link.timeouts()[1].readMs, speed * 5000);
+        EXPECT_EQ(rig.link.timeouts()[1].writeMs, 0);
     }
 }
 

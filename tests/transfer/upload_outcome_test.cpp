@@ -49,8 +49,8 @@ class UploadOutcomeTest : public UploadTest, public ::testing::WithParamInterfac
     std::string flashAndEeprom(std::vector<int> packetsTaken) {
         tickOnly({Partition::FlashDatabase, Partition::EepromDatabase});
         box.packetsPerPartition = std::move(packetsTaken);
-        return imageSet({{Partition::FlashDatabase, buildPartitionFile(1, 16)},
-                         {Partition::EepromDatabase, buildPartitionFile(1, 4, 20)}});
+        return imageSet({{Partition::FlashDatabase, frames::partitionFile(1, 16)},
+                         {Partition::EepromDatabase, frames::partitionFile(1, 4, 20)}});
     }
 };
 
@@ -166,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Endings, UploadOutcomeTest, ::testing::ValuesIn(outcome
 
 // A .urt stream is no partition: its counts have a record of their own.
 TEST_F(UploadTest, UrtStreamHasItsOwnRecord) {
-    const Bytes header = buildHeaderFrame(9, 1);
-    const std::string path =
-        urtFile(buildUrtFile(3, concat({header, buildDataFrame(1), buildDataFrame(2)})));
+    const Bytes header = frames::header(9, 1);
+    const std::string path = urtFile(
+        frames::urtFile(3, frames::concat({header, frames::dataPacket(1), frames::dataPacket(2)})));
     box.packetsPerPartition = {2};
 
     const TransferOutcome outcome = run(path);

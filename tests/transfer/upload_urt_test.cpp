@@ -9,16 +9,17 @@ namespace {
 
 using UrtUploadTest = UploadTest;
 
-const Bytes header = buildHeaderFrame(9, 5);  // its count byte says 80: never consulted
-const Bytes packet1 = buildDataFrame(1);
-const Bytes packet2 = buildDataFrame(2);
+const Bytes header = frames::header(9, 5);  // its count byte says 80: never consulted
+const Bytes packet1 = frames::dataPacket(1);
+const Bytes packet2 = frames::dataPacket(2);
 
 TEST_F(UrtUploadTest, WholeFileGoesOutAsOneStreamWithItsOwnDialogSteps) {
-    const std::string path = urtFile(buildUrtFile(3, concat({header, packet1, packet2})));
+    const std::string path =
+        urtFile(frames::urtFile(3, frames::concat({header, packet1, packet2})));
     box.packetsPerPartition = {2};
 
     EXPECT_TRUE(run(path).completed());
-    EXPECT_EQ(link.written(), concat({{ETB}, header, packet1, packet2, {ENQ}}));
+    EXPECT_EQ(link.written(), frames::concat({{ETB}, header, packet1, packet2, {ENQ}}));
     EXPECT_EQ(window.count("resizeControl"), 0);
     EXPECT_EQ(window.count("writePartitionLabels"), 0);
     EXPECT_EQ(window.titles, std::vector<std::string>(3, "Sending Status - Packets lost: 0"));
@@ -54,28 +55,25 @@ TEST_F(UrtUploadTest, PacketCountComesFromTheFilesTotal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        caseBox.packetsPerPartition = {c.rangeHigh < 0 ? 0 : c.rangeHigh};
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        caseState.urtMode = 1;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
-        writeBytes(dir.path() / "case.urt",
-                   buildUrtFile(c.total, concat({header, packet1, packet2})));
+        CaseRig<ScriptedUploadBox> rig{settings};
+        rig.box.packetsPerPartition = {c.rangeHigh < 0 ? 0 : c.rangeHigh};
+        rig.state.urtMode = 1;
+        frames::writeBytes(dir.path() / "case.urt",
+                           frames::urtFile(c.total, frames::concat({header, packet1, packet2})));
 
-        EXPECT_TRUE(runUpload(caseContext, (dir.path() / "case.urt").string().c_str()).completed());
-        EXPECT_EQ(caseBox.frames, c.frames);
-        EXPECT_EQ(caseWindow.bars[1026].low, 0);
-        EXPECT_EQ(caseWindow.bars[1026].high, c.rangeHigh);
-        EXPECT_EQ(caseBox.enqs, 1);
-        EXPECT_EQ(caseWindow.messages.size(), 1u);
-        EXPECT_EQ(caseWindow.messages[0].text, bootText);
+        EXPECT_TRUE(rig.upload((dir.path() / "case.urt").string()).completed());
+        EXPECT_EQ(rig.box.frames, c.frames);
+        EXPECT_EQ(rig.window.bars[1026].low, 0);
+        EXPECT_EQ(rig.window.bars[1026].high, c.rangeHigh);
+        EXPECT_EQ(rig.box.enqs, 1);
+        EXPECT_EQ(rig.window.messages.size(), 1u);
+        EXPECT_EQ(rig.window.messages[0].text, bootText);
     }
 }
 
 TEST_F(UrtUploadTest, RejectedPacketsShowInTheTitleButDoNotFailIt) {
-    const std::string path = urtFile(buildUrtFile(3, concat({header, packet1, packet2})));
+    const std::string path =
+        urtFile(frames::urtFile(3, frames::concat({header, packet1, packet2})));
     box.packetsPerPartition = {2};
     box.answerAfterFrame[1] = {NAK, ENQ};
 
@@ -88,7 +86,7 @@ TEST_F(UrtUploadTest, RejectedPacketsShowInTheTitleButDoNotFailIt) {
 
 TEST_F(UrtUploadTest, CommandLineFileSuppressesTheCompletionMessage) {
     state.commandLineFile = "image.urt";
-    const std::string path = urtFile(buildUrtFile(2, concat({header, packet1})));
+    const std::string path = urtFile(frames::urtFile(2, frames::concat({header, packet1})));
     EXPECT_TRUE(run(path).completed());
     EXPECT_TRUE(window.messages.empty());
 }

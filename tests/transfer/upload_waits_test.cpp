@@ -11,7 +11,7 @@ using UploadWaitsTest = UploadTest;
 
 TEST_F(UploadWaitsTest, SilentBoxIsGivenUpAfterTwoEmptyReadsWithoutMessage) {
     box.answerToEtb = {{0, {}}, {1, {}}};
-    const std::string path = imageSet({{Partition::FlashDatabase, buildPartitionFile(0, 0)}});
+    const std::string path = imageSet({{Partition::FlashDatabase, frames::partitionFile(0, 0)}});
 
     EXPECT_FALSE(run(path).completed());
     EXPECT_TRUE(window.messages.empty());
@@ -39,22 +39,18 @@ TEST_F(UploadWaitsTest, OtherBytesBeforeTheAckAreAnsweredWithEtb) {
         {"two other bytes, then ACK", {{0, {0x41}}, {1, {0x00, 0x42}}}, 0, 4},
         {"empty read, byte, empty read", {{0, {}}, {1, {0x41}}, {2, {}}}, 1, 3},
     };
-    const std::string path = imageSet({{Partition::FlashDatabase, buildPartitionFile(0, 0)}});
+    const std::string path = imageSet({{Partition::FlashDatabase, frames::partitionFile(0, 0)}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        caseBox.answerToEtb = c.answers;
-        RecordingWindow caseWindow;
-        TransferState caseState;
-        TransferContext caseContext{caseLink, caseWindow, pump, priorities, settings, caseState};
+        CaseRig<ScriptedUploadBox> rig{settings};
+        rig.box.answerToEtb = c.answers;
         for (const auto& info : partitionTable) {
-            caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
+            rig.window.ticked[info.optionId] = info.partition == Partition::FlashDatabase;
         }
-        EXPECT_EQ(runUpload(caseContext, path.c_str()).completed() ? 0 : 1, c.result);
-        EXPECT_EQ(caseBox.etbs, c.etbs);
-        EXPECT_EQ(caseBox.frames.size(), c.result == 0 ? 1u : 0u);
-        EXPECT_EQ(caseWindow.errorTexts().size(), 0u);
+        EXPECT_EQ(rig.upload(path).completed() ? 0 : 1, c.result);
+        EXPECT_EQ(rig.box.etbs, c.etbs);
+        EXPECT_EQ(rig.box.frames.size(), c.result == 0 ? 1u : 0u);
+        EXPECT_EQ(rig.window.errorTexts().size(), 0u);
     }
 }
 
@@ -71,36 +67,31 @@ struct WaitCase {
 class UploadStopTest : public UploadTest {
   protected:
     void runCases(const std::vector<WaitCase>& cases, const std::vector<std::string>& errors) {
-        const std::string path = imageSet({{Partition::FlashDatabase, buildPartitionFile(0, 0)},
-                                           {Partition::EepromDatabase, buildPartitionFile(1, 4)}});
+        const std::string path =
+            imageSet({{Partition::FlashDatabase, frames::partitionFile(0, 0)},
+                      {Partition::EepromDatabase, frames::partitionFile(1, 4)}});
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
-            FakeSerialLink caseLink;
-            ScriptedUploadBox caseBox{caseLink};
-            caseBox.packetsPerPartition = {0, 4};
-            RecordingWindow caseWindow;
-            CountingPump casePump;
-            TransferState caseState;
-            TransferContext caseContext{caseLink,   caseWindow, casePump,
-                                        priorities, settings,   caseState};
+            CaseRig<ScriptedUploadBox> rig{settings};
+            rig.box.packetsPerPartition = {0, 4};
             for (const auto& info : partitionTable) {
-                caseWindow.ticked[info.optionId] = info.partition == Partition::FlashDatabase ||
+                rig.window.ticked[info.optionId] = info.partition == Partition::FlashDatabase ||
                                                    info.partition == Partition::EepromDatabase;
             }
-            c.arm(*this, caseLink, caseBox, casePump, caseState);
+            c.arm(*this, rig.link, rig.box, rig.pump, rig.state);
 
             const long descriptors = openDescriptors();
-            EXPECT_FALSE(runUpload(caseContext, path.c_str()).completed());
+            EXPECT_FALSE(rig.upload(path).completed());
             EXPECT_EQ(openDescriptors(), descriptors);
-            EXPECT_EQ(caseBox.frames.size(), c.frames);
-            EXPECT_EQ(caseBox.etbs, c.etbs);
-            EXPECT_EQ(caseBox.enqs, 0);
-            EXPECT_EQ(caseWindow.errorTexts(), errors);
-            EXPECT_TRUE(statusMessagesOf(caseWindow).empty());
-            EXPECT_EQ(caseLink.closeCount(), 1);
-            EXPECT_FALSE(caseLink.isOpen());
+            EXPECT_EQ(rig.box.frames.size(), c.frames);
+            EXPECT_EQ(rig.box.etbs, c.etbs);
+            EXPECT_EQ(rig.box.enqs, 0);
+            EXPECT_EQ(rig.window.errorTexts(), errors);
+            EXPECT_TRUE(statusMessagesOf(rig.window).empty());
+            EXPECT_EQ(rig.link.closeCount(), 1);
+            EXPECT_FALSE(rig.link.isOpen());
             // A stop never waits out a silent line: at most one read time-out of its wait.
-            EXPECT_LE(caseLink.nowMs(), 16000);
+            EXPECT_LE(rig.link.nowMs(), 16000);
         }
     }
 
@@ -222,7 +213,7 @@ TEST_F(UploadStopTest, FailedReadAtEachWaitEndsWithCannotReadPort) {
 // A final ENQ that did not go out (the write timed out) is tried again, after one read of
 // the line, until it does.
 TEST_F(UploadTest, FinalEnqIsWrittenAgainAfterAWriteThatTimedOut) {
-    const std::string path = imageSet({{Partition::FlashDatabase, buildPartitionFile(0, 0)}});
+    const std::string path = imageSet({{Partition::FlashDatabase, frames::partitionFile(0, 0)}});
     tickOnly({Partition::FlashDatabase});
     box.afterFrame = [this](int) { link.failNextWrites(2); };
     EXPECT_TRUE(run(path).completed());

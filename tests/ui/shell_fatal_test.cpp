@@ -4,10 +4,10 @@
 #include <QTest>
 #include <filesystem>
 
-#include "transfer/priorities.h"
 #include "modal_helper.h"
 #include "support/fake_serial_link.h"
 #include "support/temp_dir.h"
+#include "transfer/priorities.h"
 #include "ui/shell.h"
 
 using namespace vx20;

@@ -1,0 +1,73 @@
+#pragma once
+// One transfer's surroundings for tests: the fake line with its virtual clock, a recording
+// window, a counting message pump, priorities that record their changes, settings, state,
+// and the context that hands them to a transfer. Fixtures derive from it or hold one per
+// case; a scripted box goes on `link`.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "image/output_file.h"
+#include "settings/settings.h"
+#include "support/fake_serial_link.h"
+#include "support/recording_window.h"
+#include "transfer/download.h"
+#include "transfer/priorities.h"
+#include "transfer/transfer_context.h"
+#include "transfer/transfer_state.h"
+#include "transfer/upload.h"
+
+namespace vx20::test {
+
+// Records each priority change with the number of bytes written on the line at that moment.
+class RecordingPriorities : public Priorities {
+  public:
+    explicit RecordingPriorities(const FakeSerialLink& link) : link_(link) {}
+    struct Change {
+        std::string what;
+        std::size_t bytesWritten;
+        bool portOpen;
+    };
+    std::vector<Change> changes;
+    void raiseProcessToRealtime() override { record("realtime"); }
+    void setThreadTimeCritical() override { record("time-critical"); }
+    void setThreadNormal() override { record("normal"); }
+
+  private:
+    void record(const char* what) {
+        changes.push_back({what, link_.written().size(), link_.isOpen()});
+    }
+    const FakeSerialLink& link_;
+};
+
+struct TransferRig {
+    TransferRig() = default;
+    TransferRig(const TransferRig&) = delete;
+    TransferRig& operator=(const TransferRig&) = delete;
+
+    // The transfers, run on this rig's context.
+    TransferOutcome download(const std::string& path) { return runDownload(context, path.c_str()); }
+    TransferOutcome download(const std::string& path, OutputFile& file) {
+        return runDownload(context, path.c_str(), file);
+    }
+    TransferOutcome upload(const std::string& path) { return runUpload(context, path.c_str()); }
+
+    FakeSerialLink link;
+    RecordingWindow window;
+    CountingPump pump;
+    RecordingPriorities priorities{link};
+    Settings settings;
+    TransferState state;
+    TransferContext context{link, window, pump, priorities, settings, state};
+};
+
+// A rig of its own for one case of a table, with a scripted box (ScriptedUploadBox or
+// ScriptedDownloadBox) on its line and the fixture's settings.
+template <typename Box>
+struct CaseRig : TransferRig {
+    explicit CaseRig(const Settings& fixtureSettings) { settings = fixtureSettings; }
+    Box box{link};
+};
+
+}  // namespace vx20::test
