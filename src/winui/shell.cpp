@@ -4,9 +4,11 @@
 #include <shellapi.h>
 
 #include <cstring>
+#include <optional>
 
 #include "dialogs/dialog_tables.h"
 #include "platform/serial_ports.h"
+#include "protocol/frame.h"
 #include "transfer/upload.h"
 #include "winui/dialog_template.h"
 #include "winui/resource_ids.h"
@@ -97,6 +99,25 @@ struct SetupState {
 constexpr int comPortCount = 12;
 constexpr std::size_t portNameLength = 5;  // "COM12"; device paths are kept whole
 
+// The packet length typed into Setup: 1 .. maxPacketLength, digits only; none otherwise,
+// so that a length the receiver cannot take never reaches config.ini.
+std::optional<unsigned> packetLengthOf(HWND dialog) {
+    char text[16] = {};
+    GetDlgItemTextA(dialog, ui::dialogId::packetLengthEdit, text, sizeof text);
+    unsigned length = 0;
+    std::size_t digits = 0;
+    for (const char* c = text; *c != '\0'; ++c, ++digits) {
+        if (*c < '0' || *c > '9' || digits >= 4) {
+            return std::nullopt;
+        }
+        length = length * 10 + static_cast<unsigned>(*c - '0');
+    }
+    if (length < 1 || length > maxPacketLength) {
+        return std::nullopt;
+    }
+    return length;
+}
+
 INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
@@ -129,11 +150,19 @@ INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
         case WM_COMMAND: {
             auto* state = reinterpret_cast<SetupState*>(GetWindowLongPtrW(dialog, DWLP_USER));
             if (wParam == ui::dialogId::setupOk) {
-                char length[16] = {};
-                GetDlgItemTextA(dialog, ui::dialogId::packetLengthEdit, length, sizeof length);
                 char port[pathRoom] = {};
                 GetDlgItemTextA(dialog, ui::dialogId::portCombo, port, sizeof port);
-                state->settings->writeText("PacketLength", length);
+                const std::optional<unsigned> length = packetLengthOf(dialog);
+                if (!length) {
+                    MessageBoxA(dialog,
+                                ("The packet length must be a number of bytes from 1 to " +
+                                 std::to_string(maxPacketLength) + ".")
+                                    .c_str(),
+                                "Setup", MB_OK | MB_ICONWARNING);
+                    SetFocus(GetDlgItem(dialog, ui::dialogId::packetLengthEdit));
+                    return TRUE;
+                }
+                state->settings->writeText("PacketLength", std::to_string(*length));
                 // A typed name is kept as typed; an empty field keeps the stored port.
                 if (port[0] != '\0') {
                     state->settings->writeText("Port", port);

@@ -29,7 +29,7 @@ class PacketSenderTest : public ::testing::Test, public TransferRig {
     // the header already unless `askFirst` is false.
     int send(const Bytes& contents, std::int32_t count, bool askFirst = true) {
         frames::writeBytes(dir.path() / "box.ur4", contents);
-        EXPECT_TRUE(file.open((dir.path() / "box.ur4").c_str()));
+        EXPECT_TRUE(file.open((dir.path() / "box.ur4").string().c_str()));
         if (askFirst) {
             link.arrive(ENQ);
         }
@@ -233,7 +233,7 @@ TEST_F(PacketSenderTest, DataPacketsAreAlways2069BytesPaddedPastTheEnd) {
         CaseRig<ScriptedUploadBox> rig{settings};
         frames::writeBytes(dir.path() / "case.ur2", c.file);
         StdioUploadFile caseFile;
-        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur2").c_str()));
+        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur2").string().c_str()));
         rig.link.arrive(ENQ);
         PacketSender sender(rig.context, caseFile);
         EXPECT_EQ(sender.sendPartition(c.count, frameLength(header.data()), bar), 0);
@@ -267,7 +267,7 @@ TEST_F(PacketSenderTest, NakStepsBackOnePacketButNeverBeforeTheFile) {
         frames::writeBytes(dir.path() / "case.ur3",
                            frames::concat({header, packet1, packet2, packet3}));
         StdioUploadFile caseFile;
-        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur3").c_str()));
+        ASSERT_TRUE(caseFile.open((dir.path() / "case.ur3").string().c_str()));
         rig.link.arrive(ENQ);
         PacketSender sender(rig.context, caseFile);
         EXPECT_EQ(sender.sendPartition(3, frameLength(header.data()), bar), 0);
