@@ -58,14 +58,16 @@ CCACHE_BASEDIR=$here cmake -S "$here" -B "$build" -G Ninja \
 CCACHE_BASEDIR=$here cmake --build "$build"
 elapsed build $((SECONDS - start))
 
-step "vx20.exe needs only system DLLs"
-imports=$(x86_64-w64-mingw32-objdump -p "$build/bin/vx20.exe" | sed -n 's/^\s*DLL Name: //p')
-printf '   %s\n' $imports
-foreign=$(printf '%s\n' $imports | grep -viE "$system_dlls" || true)
-if [ -n "$foreign" ]; then
-    echo "vx20.exe needs DLLs that Windows does not have: $foreign" >&2
-    exit 1
-fi
+for program in vx20.exe vx20-gui.exe; do
+    step "$program needs only system DLLs"
+    imports=$(x86_64-w64-mingw32-objdump -p "$build/bin/$program" | sed -n 's/^\s*DLL Name: //p')
+    printf '   %s\n' $imports
+    foreign=$(printf '%s\n' $imports | grep -viE "$system_dlls" || true)
+    if [ -n "$foreign" ]; then
+        echo "$program needs DLLs that Windows does not have: $foreign" >&2
+        exit 1
+    fi
+done
 
 step "installer"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/dialog_tables.h"
+#include "dialogs/dialog_tables.h"
 
 namespace vx20::ui {
 

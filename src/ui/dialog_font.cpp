@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 
-#include "ui/dialog_tables.h"
+#include "dialogs/dialog_tables.h"
 #include "ui/dialog_units.h"
 
 namespace vx20::ui {

@@ -18,3 +18,11 @@ void loadIconResources() {
 }
 
 }  // namespace vx20::ui
+
+namespace vx20::ui {
+
+QString iconPath(const char* name) {
+    return QStringLiteral(":/icons/%1.svg").arg(QString::fromUtf8(name));
+}
+
+}  // namespace vx20::ui

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <QString>
 // The program's own pictures, compiled in from icons/icons.qrc.
 
 namespace vx20::ui::icon {
@@ -11,6 +13,9 @@ inline constexpr const char* receiverBox = ":/icons/box.svg";  // the satellite 
 }  // namespace vx20::ui::icon
 
 namespace vx20::ui {
+
+// The Qt resource path of the picture called `name` (dialogs/icon_names.h).
+QString iconPath(const char* name);
 
 // Makes the pictures above available; harmless to call again.
 void loadIconResources();

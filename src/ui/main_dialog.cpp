@@ -10,7 +10,7 @@
 #include <QStatusTipEvent>
 #include <QVBoxLayout>
 
-#include "ui/dialog_tables.h"
+#include "dialogs/dialog_tables.h"
 #include "ui/icons.h"
 
 namespace vx20::ui {

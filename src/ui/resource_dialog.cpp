@@ -54,9 +54,10 @@ QWidget* createControl(const ControlRow& control, const QRect& rect, QWidget* pa
         case ControlKind::Icon: {
             auto* label = new QLabel(parent);
             const int side = std::min(rect.width(), rect.height());
-            label->setPixmap(QIcon(text).pixmap(side, side));
+            const QString path = iconPath(control.text);
+            label->setPixmap(QIcon(path).pixmap(side, side));
             label->setAlignment(Qt::AlignCenter);
-            label->setProperty("iconPath", text);
+            label->setProperty("iconPath", path);
             return label;
         }
         case ControlKind::GroupBox:

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <map>
 
-#include "ui/dialog_layout.h"
+#include "dialogs/dialog_layout.h"
 
 class QFrame;
 

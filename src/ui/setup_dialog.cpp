@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "protocol/frame.h"
-#include "ui/dialog_tables.h"
+#include "dialogs/dialog_tables.h"
 #include "ui/serial_devices.h"
 
 namespace vx20::ui {

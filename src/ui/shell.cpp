@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 #include "ui/about_dialog.h"
-#include "ui/dialog_tables.h"
+#include "dialogs/dialog_tables.h"
 #include "ui/setup_dialog.h"
 
 namespace vx20::ui {

@@ -15,7 +15,7 @@
 #include "transfer/download.h"
 #include "transfer/transfer_context.h"
 #include "transfer/upload.h"
-#include "ui/dialog_tables.h"
+#include "dialogs/dialog_tables.h"
 #include "ui/progress_style.h"
 
 namespace vx20::ui {

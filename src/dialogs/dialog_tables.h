@@ -1,7 +1,7 @@
 #pragma once
 // The layouts of every dialog of the program, one table each.
 
-#include "ui/dialog_layout.h"
+#include "dialogs/dialog_layout.h"
 
 namespace vx20::ui {
 

@@ -1,6 +1,6 @@
-#include "ui/dialog_tables.h"
+#include "dialogs/dialog_tables.h"
 
-#include "ui/icons.h"
+#include "dialogs/icon_names.h"
 
 namespace vx20::ui {
 namespace {
@@ -14,12 +14,12 @@ constexpr ControlRow mainControls[] = {
     {1000, K::PushButton, "&Exit", 129, 74, 50, 14, shown},
     {1002, K::PushButton, "&PC to box", 24, 43, 52, 16, shown},
     {1003, K::PushButton, "&Box to PC", 108, 43, 52, 16, shown},
-    {noId, K::Icon, icon::arrow, 39, 17, 20, 20, shown},
-    {noId, K::Icon, icon::receiverBox, 64, 17, 20, 20, shown},
-    {noId, K::Icon, icon::desktopPc, 15, 17, 20, 20, shown},
-    {noId, K::Icon, icon::arrow, 123, 17, 20, 20, shown},
-    {noId, K::Icon, icon::desktopPc, 147, 17, 20, 20, shown},
-    {noId, K::Icon, icon::receiverBox, 98, 17, 20, 20, shown},
+    {noId, K::Icon, iconName::arrow, 39, 17, 20, 20, shown},
+    {noId, K::Icon, iconName::receiverBox, 64, 17, 20, 20, shown},
+    {noId, K::Icon, iconName::desktopPc, 15, 17, 20, 20, shown},
+    {noId, K::Icon, iconName::arrow, 123, 17, 20, 20, shown},
+    {noId, K::Icon, iconName::desktopPc, 147, 17, 20, 20, shown},
+    {noId, K::Icon, iconName::receiverBox, 98, 17, 20, 20, shown},
     {noId, K::GroupBox, "Download", 94, 6, 84, 62, shown},
     {noId, K::GroupBox, "Upload", 6, 6, 84, 62, shown},
 };

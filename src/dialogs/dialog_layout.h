@@ -13,7 +13,7 @@ inline constexpr int noId = -1;
 enum class ControlKind {
     PushButton,
     DefaultButton,  // pressed by Enter unless another button has the focus
-    Icon,           // text: the icon's resource path
+    Icon,           // text: the icon's name (dialogs/icon_names.h)
     GroupBox,
     Text,                 // static text, left-aligned
     CentredText,          // static text, centred, may span several lines

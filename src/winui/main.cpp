@@ -1,0 +1,67 @@
+// vx20-gui.exe [FILE]: the Windows desktop program. With FILE it uploads that file at once
+// and ends when the upload's dialog closes. --check-layout compares every dialog with its
+// table and ends (the tests run it).
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "port/interruptible_link.h"
+#include "winui/layout_check.h"
+#include "winui/shell.h"
+
+namespace {
+
+constexpr int idlePumpSliceMs = 20;  // the dialogs stay alive during long reads
+vx20::InterruptibleLink* theLink = nullptr;
+
+void attachIdlePump(vx20::MessagePump* pump) {
+    theLink->setIdlePump(pump, idlePumpSliceMs);
+}
+
+// The command line after the program name and the blanks that follow it, unchanged.
+std::string commandLineText() {
+    const char* line = GetCommandLineA();
+    if (*line == '"') {
+        line = std::strchr(line + 1, '"');
+        line = line == nullptr ? "" : line + 1;
+    } else {
+        while (*line != '\0' && *line != ' ' && *line != '\t') {
+            ++line;
+        }
+    }
+    while (*line == ' ' || *line == '\t') {
+        ++line;
+    }
+    return line;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                        ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    const std::string argument = commandLineText();
+    if (argument == "--check-layout") {
+        return vx20::winui::checkDialogLayouts() == 0 ? 0 : 1;
+    }
+
+    const std::unique_ptr<vx20::SerialLink> port = vx20::platform::makeSerialLink();
+    // Reads end early once Cancel is asked for, and the dialogs are pumped while a read
+    // waits; what is read and written is the same.
+    vx20::InterruptibleLink link(*port);
+    theLink = &link;
+    const std::unique_ptr<vx20::Priorities> priorities = vx20::platform::makePriorities();
+    vx20::Settings settings;
+    settings.wholeFileReader = vx20::platform::readWholeFile;
+    vx20::TransferState state;
+    link.watch(state.cancelRequested);
+    vx20::winui::TransferServices services{link, *priorities, settings, state, attachIdlePump};
+    vx20::winui::Shell shell(services, argument);
+    return shell.run();
+}

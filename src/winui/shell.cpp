@@ -1,0 +1,397 @@
+#include "winui/shell.h"
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <optional>
+
+#include "dialogs/dialog_tables.h"
+#include "platform/serial_ports.h"
+#include "protocol/frame.h"
+#include "transfer/upload.h"
+#include "winui/dialog_template.h"
+#include "winui/resource_ids.h"
+
+namespace vx20::winui {
+namespace {
+
+constexpr const char* lastDirKey = "LastDir";
+constexpr const char* lastDirMissing = "Error";  // what LastDir reads as when it has gone
+constexpr std::size_t pathRoom = 260;            // MAX_PATH, terminator included
+constexpr DWORD fileTitleRoom = 512;
+constexpr const char* userGuide = "vx20-guide.html";
+
+constexpr char saveFilter[] = "Receiver Configuration Files (*.dat)\0*.dat\0All Files (*.*)\0*.*\0";
+constexpr char openFilter[] =
+    "Receiver Configuration Files (*.dat)\0*.dat\0URT Files (*.urt)\0*.urt\0"
+    "All Files (*.*)\0*.*\0";
+
+Shell* activeShell = nullptr;  // the one shell of the process, for the dialog procedure
+
+// The directory part of a full path, with its trailing backslash.
+std::string directoryOf(const std::string& path, WORD fileNameOffset) {
+    return path.substr(0, fileNameOffset);
+}
+
+// Asks for a file name; false when the user cancelled.
+bool askFileName(bool save, const std::string& lastDir, HWND owner, std::string& path,
+                 WORD& fileNameOffset) {
+    char file[pathRoom] = {};
+    char fileTitle[fileTitleRoom] = {};
+    OPENFILENAMEA dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = save ? saveFilter : openFilter;
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = static_cast<DWORD>(pathRoom);
+    dialog.lpstrFileTitle = fileTitle;
+    dialog.nMaxFileTitle = fileTitleRoom;
+    dialog.lpstrInitialDir = lastDir.c_str();
+    dialog.lpstrDefExt = "";
+    if (save) {
+        dialog.lpstrTitle = "Please Specify A Filename";
+        dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_CREATEPROMPT;
+    } else {
+        dialog.lpstrTitle = "Please Select A Filename";
+        dialog.Flags = OFN_HIDEREADONLY;
+    }
+    const BOOL chosen = save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
+    if (!chosen) {
+        return false;
+    }
+    path = file;
+    fileNameOffset = dialog.nFileOffset;
+    return true;
+}
+
+INT_PTR CALLBACK aboutProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            SetDlgItemTextA(dialog, ui::dialogId::aboutText,
+                            "Receiver Configuration\nUploader/Downloader\n\n"
+                            "Copies the configuration image of a satellite receiver\n"
+                            "between the receiver and this computer.");
+            SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+            return TRUE;
+        case WM_COMMAND:
+            // OK, or Enter pressing that default button; Escape does nothing.
+            if (wParam == ui::dialogId::aboutOk) {
+                EndDialog(dialog, 1);
+            }
+            return TRUE;
+        case WM_DESTROY:
+            if (const auto main = reinterpret_cast<HWND>(GetWindowLongPtrW(dialog, DWLP_USER))) {
+                ShowWindow(main, SW_SHOWNORMAL);
+            }
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+struct SetupState {
+    Settings* settings;
+    HWND mainDialog;
+};
+
+constexpr int comPortCount = 12;
+constexpr std::size_t portNameLength = 5;  // "COM12"; device paths are kept whole
+
+// The packet length typed into Setup: 1 .. maxPacketLength, digits only; none otherwise,
+// so that a length the receiver cannot take never reaches config.ini.
+std::optional<unsigned> packetLengthOf(HWND dialog) {
+    char text[16] = {};
+    GetDlgItemTextA(dialog, ui::dialogId::packetLengthEdit, text, sizeof text);
+    unsigned length = 0;
+    std::size_t digits = 0;
+    for (const char* c = text; *c != '\0'; ++c, ++digits) {
+        if (*c < '0' || *c > '9' || digits >= 4) {
+            return std::nullopt;
+        }
+        length = length * 10 + static_cast<unsigned>(*c - '0');
+    }
+    if (length < 1 || length > maxPacketLength) {
+        return std::nullopt;
+    }
+    return length;
+}
+
+INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG: {
+            SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+            const auto* state = reinterpret_cast<SetupState*>(lParam);
+            const HWND ports = GetDlgItem(dialog, ui::dialogId::portCombo);
+            for (int number = 1; number <= comPortCount; ++number) {
+                const std::string name = "COM" + std::to_string(number);
+                SendMessageA(ports, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+            }
+            for (const platform::SerialPortEntry& entry : platform::listSerialPorts()) {
+                if (SendMessageA(ports, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>(entry.path.c_str())) == CB_ERR) {
+                    SendMessageA(ports, CB_ADDSTRING, 0,
+                                 reinterpret_cast<LPARAM>(entry.path.c_str()));
+                }
+            }
+            std::string port = state->settings->readText("Port", "COM1", std::string::npos);
+            if (port.find('/') == std::string::npos && port.size() > portNameLength) {
+                port.resize(portNameLength);
+            }
+            state->settings->Port = port;
+            SetDlgItemTextA(dialog, ui::dialogId::portCombo, port.c_str());
+            SendDlgItemMessageW(dialog, ui::dialogId::packetLengthEdit, EM_LIMITTEXT, 4, 0);
+            const std::string length = state->settings->readText("PacketLength", "Err", 4);
+            SetDlgItemTextA(dialog, ui::dialogId::packetLengthEdit, length.c_str());
+            SetFocus(GetDlgItem(dialog, ui::dialogId::setupOk));
+            return FALSE;
+        }
+        case WM_COMMAND: {
+            auto* state = reinterpret_cast<SetupState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+            if (wParam == ui::dialogId::setupOk) {
+                char port[pathRoom] = {};
+                GetDlgItemTextA(dialog, ui::dialogId::portCombo, port, sizeof port);
+                const std::optional<unsigned> length = packetLengthOf(dialog);
+                if (!length) {
+                    MessageBoxA(dialog,
+                                ("The packet length must be a number of bytes from 1 to " +
+                                 std::to_string(maxPacketLength) + ".")
+                                    .c_str(),
+                                "Setup", MB_OK | MB_ICONWARNING);
+                    SetFocus(GetDlgItem(dialog, ui::dialogId::packetLengthEdit));
+                    return TRUE;
+                }
+                state->settings->writeText("PacketLength", std::to_string(*length));
+                // A typed name is kept as typed; an empty field keeps the stored port.
+                if (port[0] != '\0') {
+                    state->settings->writeText("Port", port);
+                    state->settings->Port = port;
+                }
+                EndDialog(dialog, 1);
+            } else if (wParam == ui::dialogId::setupCancel || wParam == IDCANCEL) {
+                EndDialog(dialog, 0);
+            }
+            return TRUE;
+        }
+        case WM_CLOSE:
+            EndDialog(dialog, 0);
+            return TRUE;
+        case WM_DESTROY: {
+            const auto* state = reinterpret_cast<SetupState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+            if (state != nullptr && state->mainDialog != nullptr) {
+                ShowWindow(state->mainDialog, SW_SHOWNORMAL);
+            }
+            return TRUE;
+        }
+        default:
+            return FALSE;
+    }
+}
+
+INT_PTR runTemplate(const ui::DialogTable& table, DLGPROC procedure, LPARAM parameter) {
+    const std::vector<WORD> words = buildDialogTemplate(table, 0);
+    return DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
+                                   reinterpret_cast<LPCDLGTEMPLATEW>(words.data()), nullptr,
+                                   procedure, parameter);
+}
+
+}  // namespace
+
+INT_PTR runAboutDialog(HWND mainDialog) {
+    return runTemplate(ui::aboutDialogTable, aboutProcedure, reinterpret_cast<LPARAM>(mainDialog));
+}
+
+INT_PTR runSetupDialog(Settings& settings, HWND mainDialog) {
+    SetupState state{&settings, mainDialog};
+    return runTemplate(ui::setupDialogTable, setupProcedure, reinterpret_cast<LPARAM>(&state));
+}
+
+Shell::Shell(TransferServices& services, std::string commandLineFile)
+    : services_(services), commandLineFile_(std::move(commandLineFile)) {
+    services_.state.commandLineFile = commandLineFile_;
+}
+
+int Shell::run() {
+    activeShell = this;
+    accelerators_ = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(accelerators));
+    const std::vector<WORD> words = buildDialogTemplate(ui::mainDialogTable, mainMenu);
+    // Modeless, so that the accelerators reach the main dialog in the loop below.
+    const HWND dialog = CreateDialogIndirectParamW(
+        GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(words.data()), nullptr,
+        mainProcedure, reinterpret_cast<LPARAM>(this));
+    if (dialog == nullptr) {
+        return 1;
+    }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (mainDialog_ != nullptr && TranslateAcceleratorW(mainDialog_, accelerators_, &message)) {
+            continue;
+        }
+        if (mainDialog_ != nullptr && IsDialogMessageW(mainDialog_, &message)) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    if (mainDialog_ != nullptr) {
+        DestroyWindow(mainDialog_);
+    }
+    activeShell = nullptr;
+    return exitCode_;
+}
+
+INT_PTR CALLBACK Shell::mainProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    Shell* self = activeShell;
+    switch (message) {
+        case WM_INITDIALOG:
+            ShowWindow(dialog, SW_SHOWNORMAL);
+            if (!self->initialiseMain(dialog)) {
+                return TRUE;
+            }
+            return TRUE;  // the focus goes to "&Exit", the first control in tab order
+        case WM_COMMAND:
+            self->command(LOWORD(wParam));
+            return TRUE;
+        case WM_CLOSE:
+            self->requestQuit(0);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+bool Shell::initialiseMain(HWND dialog) {
+    mainDialog_ = dialog;
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    SendMessageW(dialog, WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(LoadIconW(instance, MAKEINTRESOURCEW(iconDesktopPc))));
+    SendMessageW(dialog, WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(LoadIconW(instance, MAKEINTRESOURCEW(iconDish))));
+    char directory[pathRoom] = {};
+    GetCurrentDirectoryA(sizeof directory, directory);
+    if (services_.settings.loadSettings(directory) != 0) {
+        MessageBoxA(dialog, "Failed to open config.ini", "Error", MB_OK | MB_ICONERROR);
+        requestQuit(1);
+        return false;
+    }
+    if (!commandLineFile_.empty()) {
+        chooseUploadFile();
+        requestQuit(exitCode_);
+    }
+    return true;
+}
+
+void Shell::command(int id) {
+    switch (id) {
+        case ui::dialogId::exitButton:
+        case VX20_CMD_EXIT:
+            requestQuit(0);
+            break;
+        case ui::dialogId::uploadButton:
+        case VX20_CMD_UPLOAD:
+            uploadWithWarning();
+            break;
+        case ui::dialogId::downloadButton:
+        case VX20_CMD_DOWNLOAD:
+            chooseDownloadFile();
+            break;
+        case VX20_CMD_SETUP:
+            runSetupDialog(services_.settings, mainDialog_);
+            break;
+        case VX20_CMD_ABOUT:
+            runAboutDialog(mainDialog_);
+            break;
+        case VX20_CMD_HELP:
+            openHelp();
+            break;
+        default:
+            break;
+    }
+}
+
+void Shell::uploadWithWarning() {
+    if (uploadWarningPending_) {
+        const int answer = MessageBoxA(
+            mainDialog_, "Warning !!\nThis will overwrite the data in the Receiver.\n\nProceed?",
+            "Upload Warning", MB_YESNO | MB_ICONWARNING);
+        if (answer != IDYES) {
+            return;
+        }
+        uploadWarningPending_ = false;
+    }
+    chooseUploadFile();
+}
+
+bool Shell::readLastDir(std::string& lastDir) {
+    lastDir = services_.settings.readText(lastDirKey, lastDirMissing, pathRoom - 1);
+    if (lastDir != lastDirMissing) {
+        return true;
+    }
+    MessageBoxA(nullptr, "Could not open config.ini", "Fatal Error", MB_OK | MB_ICONERROR);
+    requestQuit(1);
+    return false;
+}
+
+void Shell::chooseDownloadFile() {
+    std::string lastDir;
+    std::string path;
+    WORD fileNameOffset = 0;
+    if (!readLastDir(lastDir) || !askFileName(true, lastDir, mainDialog_, path, fileNameOffset)) {
+        return;
+    }
+    services_.settings.writeText(lastDirKey, directoryOf(path, fileNameOffset));
+    ShowWindow(mainDialog_, SW_HIDE);
+    runStatusDialog(StatusKind::Receiving, path);
+}
+
+void Shell::chooseUploadFile() {
+    std::string lastDir;
+    if (!readLastDir(lastDir)) {
+        return;
+    }
+    std::string path;
+    if (!commandLineFile_.empty()) {
+        // No dialog: the whole text decides the mode, and LastDir stays as it is.
+        // The text is kept whole (quotation marks too); the file it names is opened
+        // without a pair of quotation marks around it.
+        path = commandLineFile_;
+        if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
+            path = path.substr(1, path.size() - 2);
+        }
+        services_.state.urtMode = isUrtName(path.c_str());
+    } else {
+        WORD fileNameOffset = 0;
+        if (!askFileName(false, lastDir, mainDialog_, path, fileNameOffset)) {
+            return;
+        }
+        // Only the file's own name counts: a "." in a directory name does not.
+        services_.state.urtMode = isUrtName(path.c_str() + fileNameOffset);
+        services_.settings.writeText(lastDirKey, directoryOf(path, fileNameOffset));
+    }
+    runStatusDialog(
+        services_.state.urtMode == 1 ? StatusKind::SendingUrt : StatusKind::SendingImageSet, path);
+}
+
+void Shell::runStatusDialog(StatusKind kind, const std::string& path) {
+    StatusDialog dialog(kind, services_, path, mainDialog_);
+    dialog.run();
+}
+
+void Shell::openHelp() {
+    // The user guide lies beside the program; a missing guide or browser shows nothing.
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring guide(program);
+    guide.resize(guide.find_last_of(L"\\/") + 1);
+    guide += std::wstring(userGuide, userGuide + std::strlen(userGuide));
+    ShellExecuteW(mainDialog_, L"open", guide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void Shell::requestQuit(int code) {
+    exitCode_ = code;
+    services_.state.cancelRequested = 1;
+    PostQuitMessage(code);
+}
+
+}  // namespace vx20::winui
