@@ -164,6 +164,16 @@ int PacketReceiver::receivePartition(TransferContext& context, Partition partiti
     };
     // The window shows a packet once the request for the next one is out: a redraw (a
     // terminal write, a repaint) never stands between a packet's last byte and that request.
+    // The accepted packet goes to the file then too, while the box sends the next one: a
+    // file write can stall for milliseconds when the system flushes its cache.
+    std::size_t unstoredSize = 0;  // an accepted packet waiting in `frame`
+    const auto storeAccepted = [&] {
+        const std::size_t size = unstoredSize;
+        unstoredSize = 0;
+        const bool stored = size == 0 || writeOrFail(context, file, frame.data(), size);
+        frame.fill(0);
+        return stored;
+    };
     bool progressPending = false;
     bool stepPending = false;
     std::uint16_t lostPending = 0;
@@ -179,16 +189,19 @@ int PacketReceiver::receivePartition(TransferContext& context, Partition partiti
     std::int32_t& accepted = record.transferred;
     while (accepted < header.announced) {
         if (cancelled(context)) {
+            storeAccepted();
             showProgress();
             return 1;
         }
         context.pump.pumpOneMessage();
-        frame.fill(0);
         if (good) {
             context.link.writeByte(ENQ);
         } else {
             countLostPacket(context.state);
             context.link.writeByte(NAK);
+        }
+        if (!storeAccepted()) {
+            return 1;
         }
         showProgress();
         reply.fill(0);
@@ -231,16 +244,16 @@ int PacketReceiver::receivePartition(TransferContext& context, Partition partiti
         if (good) {
             const std::size_t size = length + frameOverhead;
             std::memcpy(frame.data(), reply.data(), size);
-            if (!writeOrFail(context, file, frame.data(), size)) {
-                return 1;
-            }
+            unstoredSize = size;
             ++accepted;
         }
         reply.fill(0);
-        frame.fill(0);
         progressPending = true;
         stepPending = good;
         lostPending = context.state.lostPackets;
+    }
+    if (!storeAccepted()) {
+        return 1;
     }
     showProgress();
     record.ending = PartitionEnding::Complete;

@@ -179,20 +179,36 @@ TEST_F(PacketReceiverTest, LengthFieldOf3000EndsThePartitionButMarksItCutShort) 
     EXPECT_EQ(box.enqs, 3);
 }
 
+// A data packet goes to the file once the next one has been asked for, so that a slow
+// write never delays the request; the header is stored before the first request.
+TEST_F(PacketReceiverTest, EachPacketIsStoredAfterTheNextIsAskedFor) {
+    script(1, {{frames::dataPacket(1)}, {frames::dataPacket(2)}});
+    std::vector<int> requestsAtWrite;
+    file.onWrite = [&](std::size_t) { requestsAtWrite.push_back(box.enqs); };
+
+    EXPECT_EQ(receive(Partition::FlashDatabase), 0);
+
+    // The header, then packet 1 after the request for 2, packet 2 after the request for 3
+    // (which the box no longer answers: the partition ends).
+    EXPECT_EQ(requestsAtWrite, (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(stored(), frames::concat({header, frames::dataPacket(1), frames::dataPacket(2)}));
+}
+
 struct WriteFailure {
     const char* name;
     int failAt;  // 1: the header, 2: the first data packet
     WriteResult result;
     const char* message;
+    int requests;  // ENQs sent: a data packet is stored after the next request is out
 };
 
 TEST_F(PacketReceiverTest, WriteFailuresEndThePartition) {
     const std::vector<WriteFailure> cases = {
-        {"header write fails", 1, {0, true}, "Failed to write to the file "},
-        {"header write reports 0 bytes", 1, {0, false}, "Wrong number of bytes written"},
-        {"data write fails", 2, {0, true}, "Failed to write to the file "},
-        {"data write reports 0 bytes", 2, {0, false}, "Wrong number of bytes written"},
-        {"data write reports a part", 2, {1000, false}, "Wrong number of bytes written"},
+        {"header write fails", 1, {0, true}, "Failed to write to the file ", 1},
+        {"header write reports 0 bytes", 1, {0, false}, "Wrong number of bytes written", 1},
+        {"data write fails", 2, {0, true}, "Failed to write to the file ", 3},
+        {"data write reports 0 bytes", 2, {0, false}, "Wrong number of bytes written", 3},
+        {"data write reports a part", 2, {1000, false}, "Wrong number of bytes written", 3},
     };
     for (const WriteFailure& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,11 +219,13 @@ TEST_F(PacketReceiverTest, WriteFailuresEndThePartition) {
         file.failWriteAt = c.failAt;
         file.failWith = c.result;
         ASSERT_TRUE(file.create(path.c_str()));
+        const int enqsBefore = box.enqs;
 
         EXPECT_EQ(receive(Partition::FlashDatabase), 1);
 
         EXPECT_EQ(window.errorTexts(), std::vector<std::string>{c.message});
         EXPECT_EQ(window.bars[1007].position, 0);
+        EXPECT_EQ(box.enqs - enqsBefore, c.requests);
     }
 }
 

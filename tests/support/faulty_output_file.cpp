@@ -24,6 +24,9 @@ bool FaultyOutputFile::create(const char* path) {
 }
 
 vx20::WriteResult FaultyOutputFile::write(const std::uint8_t* data, std::size_t size) {
+    if (onWrite) {
+        onWrite(size);
+    }
     ++writes_;
     writeSizes.push_back(size);
     if (endsWith(path_, failWriteOf) && writes_ == failWriteAt) {

@@ -21,6 +21,8 @@ class FaultyOutputFile : public vx20::OutputFile {
     vx20::WriteResult failWith{0, true};
     // Called at each create, before the file is made.
     std::function<void(const std::string& path)> onCreate;
+    // Called at each write, before anything is written.
+    std::function<void(std::size_t size)> onWrite;
 
     std::vector<std::string> created;
     std::vector<std::string> removed;
