@@ -3,7 +3,8 @@
 # pseudo-terminal on which the Linux box emulator plays the box. Checks, through that
 # port: a download and an upload byte-exact both ways, inspect, a .urt upload, a box cut
 # off mid-transfer, Ctrl-C during a transfer, and a paced download whose line time is
-# within 2 % of the Linux build's on the same image.
+# within 2 % of the Linux build's on the same image. With vx20-gui.exe built, the same
+# through the desktop program's dialogs: a download, an image-set and a .urt upload, Setup.
 # Usage: scripts/windows-e2e.sh WINDOWS_BUILD_DIR HOST_BIN_DIR
 # What wine cannot show: a second open of a COM port succeeds under wine (Windows refuses
 # it), so exclusive use is left to the unit test of the arguments given to CreateFile.
@@ -205,5 +206,65 @@ echo "   line time: Linux $native_ms ms, wine $wine_ms ms (difference $diff_ms m
 ((diff_ms * 100 <= native_ms * pace_tolerance_percent)) ||
     fail "the paced download under wine is more than $pace_tolerance_percent % off the native one"
 pass "paced: within $pace_tolerance_percent %"
+
+# vx20-gui.exe through its dialogs: a download, an image-set upload and a .urt upload,
+# with clicks sent as messages by vx20-gui-drive.exe, which reads back the final message,
+# the title and the bars. Then Setup: a bad port name and a bad packet length refused.
+gui=$build/bin/vx20-gui.exe
+drive=$build/bin/vx20-gui-drive.exe
+if [[ -x $gui && -x $drive ]]; then
+    echo "== vx20-gui.exe through its dialogs"
+    gui_work=$work/gui
+    mkdir -p "$gui_work"
+    winpath() { echo "Z:${1//\//\\}"; }
+    write_config() {
+        printf '[OPTIONS]\r\nLastDir=%s\\\r\nPort=%s\r\nPacketLength=2048\r\n' \
+            "$(winpath "$gui_work")" "$com" >"$gui_work/config.ini"
+    }
+    # The packets each partition announces, as inspect tells them: "32,0,16,4,16".
+    announced() {
+        tr -d '\r' <"$1" | sed -n 's/.*announces \([0-9][0-9]*\) data packets.*/\1/p' |
+            paste -sd,
+    }
+    counts=$(announced "$work/inspect.log")
+    [[ $counts =~ ^[0-9]+(,[0-9]+){4}$ ]] || fail "no packet counts from inspect: $counts"
+    display=()
+    command -v xvfb-run >/dev/null && display=(xvfb-run -a)
+    drive_gui() {  # drive_gui LOG SCENARIO ARGS...
+        local log=$1
+        shift
+        (cd "$gui_work" && timeout 150 "${display[@]}" wine explorer /desktop=vx20drive,800x600 \
+            "$drive" "$gui" "$(winpath "$gui_work")" "$@") >"$work/$log.log" 2>&1 </dev/null || true
+        tr -d '\r' <"$work/$log.log" | grep -E '^ *(ok|FAIL):' | sed 's/^/   /'
+        tr -d '\r' <"$work/$log.log" | grep -q '^gui drive: passed$' || fail "vx20-gui.exe: $log"
+    }
+
+    write_config
+    start_box send --image "$work/sent/image.dat"
+    drive_gui gui-download download "$(winpath "$gui_work")\\got.dat" "$counts"
+    wait_box
+    same_set "$work/sent" image "$gui_work" got "the set downloaded through the dialogs"
+    pass "vx20-gui.exe download: byte-exact, message and bars as shown above"
+
+    write_config
+    start_box receive --out "$work/box" --name gui-received
+    drive_gui gui-upload upload "$(winpath "$gui_work")\\got.dat" "$counts"
+    wait_box
+    same_set "$work/sent" image "$work/box" gui-received "the set uploaded through the dialogs"
+    pass "vx20-gui.exe upload: byte-exact"
+
+    write_config
+    cp "$work/sent/image.urt" "$gui_work/stream.urt"
+    start_box receive --out "$work/box" --name gui-stream --urt-count "$urt_packets"
+    drive_gui gui-urt upload "$(winpath "$gui_work")\\stream.urt" "$counts"
+    wait_box
+    cmp -s "$work/sent/image.urt" "$work/box/gui-stream.urt" ||
+        fail "the box received another .urt through the dialogs"
+    pass "vx20-gui.exe .urt upload: byte-exact"
+
+    write_config
+    drive_gui gui-setup setup COM7
+    pass "vx20-gui.exe Setup: refuses what it cannot use, stores what it can"
+fi
 
 echo "windows-e2e: OK"

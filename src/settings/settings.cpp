@@ -36,13 +36,9 @@ std::string settingsPathIn(const std::string& workingDirectory) {
     return (directory / settingsFileName).string();
 }
 
-// Reads every in-memory value; `Port` is cut to its longest length unless it names a
-// device path, which must stay whole to be opened.
+// Reads every in-memory value.
 void readKeptValues(Settings& settings) {
-    settings.Port = settings.readText("Port", "COM1", wholeValue);
-    if (settings.Port.find('/') == std::string::npos && settings.Port.size() > portLength) {
-        settings.Port.resize(portLength);
-    }
+    settings.Port = portValueKept(settings.readText("Port", "COM1", wholeValue));
     const std::string dfa = settings.readText("DFA", "0", dfaLength);
     settings.DFA = dfa.empty() ? '\0' : dfa.front();
     settings.SPEED = ini::parseDecimal(settings.readText("SPEED", "10", speedLength));
@@ -55,6 +51,14 @@ void readKeptValues(Settings& settings) {
 }
 
 }  // namespace
+
+std::string portValueKept(std::string value) {
+    const bool devicePath = value.find('/') != std::string::npos || value.rfind(R"(\\.\)", 0) == 0;
+    if (!devicePath && value.size() > portLength) {
+        value.resize(portLength);
+    }
+    return value;
+}
 
 int Settings::loadSettings(const std::string& workingDirectory) {
     Port.clear();

@@ -11,13 +11,17 @@ namespace vx20 {
 
 inline constexpr const char* settingsSection = "OPTIONS";  // config.ini's one section
 
+// A `Port` value as it is kept: cut to 5 characters ("COM12") unless it is a device path,
+// which must stay whole to be opened: one holding "/" (POSIX) or starting with "\\.\"
+// (Windows).
+std::string portValueKept(std::string value);
+
 struct Settings {
     // The working directory at load time followed by the separator and "config.ini";
     // fixed by loadSettings so that a later change of directory does not move the file.
     std::string settingsPath;
 
-    // In-memory values, read once at load. `Port` is cut to 5 characters unless it is a
-    // device path (contains "/").
+    // In-memory values, read once at load. `Port` is as portValueKept leaves it.
     std::string Port;
     std::int32_t BAUD_RATE = 0;
     std::int32_t SPEED = 0;

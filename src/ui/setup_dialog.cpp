@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "protocol/frame.h"
 #include "dialogs/dialog_tables.h"
+#include "protocol/frame.h"
 #include "ui/serial_devices.h"
 
 namespace vx20::ui {
@@ -19,7 +19,6 @@ namespace {
 
 constexpr int comPortCount = 12;                    // COM1 .. COM12
 constexpr std::size_t packetLengthLength = 4;       // "2979": the longest length has 4 digits
-constexpr std::size_t portNameLength = 5;           // "COM12"; device paths are kept whole
 constexpr qsizetype comPrefixLength = 3;            // "COM": the port number follows it
 constexpr const char* packetLengthMissing = "Err";  // what PacketLength reads as when unset
 constexpr int pathRole = Qt::UserRole;              // a device entry's path, the value written
@@ -92,10 +91,7 @@ SetupDialog::SetupDialog(Settings& settings, const std::vector<std::string>& dev
     const std::string packetLength =
         settings_.readText("PacketLength", packetLengthMissing, packetLengthLength);
     // A port changed in the file since the start takes effect now, even on Cancel.
-    std::string port = settings_.readText("Port", "COM1", std::string::npos);
-    if (port.find('/') == std::string::npos && port.size() > portNameLength) {
-        port.resize(portNameLength);
-    }
+    const std::string port = portValueKept(settings_.readText("Port", "COM1", std::string::npos));
     settings_.Port = port;
 
     const int entry = entryForStoredPort(port, *ports);

@@ -12,6 +12,7 @@
 #include "transfer/upload.h"
 #include "winui/dialog_template.h"
 #include "winui/resource_ids.h"
+#include "winui/setup_rules.h"
 
 namespace vx20::winui {
 namespace {
@@ -94,51 +95,44 @@ INT_PTR CALLBACK aboutProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
 struct SetupState {
     Settings* settings;
     HWND mainDialog;
+    std::vector<std::string> portEntries;  // the port list as offered
 };
 
 constexpr int comPortCount = 12;
-constexpr std::size_t portNameLength = 5;  // "COM12"; device paths are kept whole
 
-// The packet length typed into Setup: 1 .. maxPacketLength, digits only; none otherwise,
-// so that a length the receiver cannot take never reaches config.ini.
-std::optional<unsigned> packetLengthOf(HWND dialog) {
-    char text[16] = {};
-    GetDlgItemTextA(dialog, ui::dialogId::packetLengthEdit, text, sizeof text);
-    unsigned length = 0;
-    std::size_t digits = 0;
-    for (const char* c = text; *c != '\0'; ++c, ++digits) {
-        if (*c < '0' || *c > '9' || digits >= 4) {
-            return std::nullopt;
-        }
-        length = length * 10 + static_cast<unsigned>(*c - '0');
-    }
-    if (length < 1 || length > maxPacketLength) {
-        return std::nullopt;
-    }
-    return length;
+// Shows why a Setup field was refused and puts the focus back into it.
+void refuse(HWND dialog, int controlId, const std::string& why) {
+    MessageBoxA(dialog, why.c_str(), "Setup", MB_OK | MB_ICONWARNING);
+    SetFocus(GetDlgItem(dialog, controlId));
+}
+
+std::string fieldText(HWND dialog, int controlId) {
+    char text[pathRoom] = {};
+    GetDlgItemTextA(dialog, controlId, text, sizeof text);
+    return text;
 }
 
 INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
             SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-            const auto* state = reinterpret_cast<SetupState*>(lParam);
+            auto* state = reinterpret_cast<SetupState*>(lParam);
             const HWND ports = GetDlgItem(dialog, ui::dialogId::portCombo);
+            const auto offer = [&](const std::string& name) {
+                if (SendMessageA(ports, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>(name.c_str())) == CB_ERR) {
+                    SendMessageA(ports, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+                    state->portEntries.push_back(name);
+                }
+            };
             for (int number = 1; number <= comPortCount; ++number) {
-                const std::string name = "COM" + std::to_string(number);
-                SendMessageA(ports, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+                offer("COM" + std::to_string(number));
             }
             for (const platform::SerialPortEntry& entry : platform::listSerialPorts()) {
-                if (SendMessageA(ports, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                 reinterpret_cast<LPARAM>(entry.path.c_str())) == CB_ERR) {
-                    SendMessageA(ports, CB_ADDSTRING, 0,
-                                 reinterpret_cast<LPARAM>(entry.path.c_str()));
-                }
+                offer(entry.path);
             }
-            std::string port = state->settings->readText("Port", "COM1", std::string::npos);
-            if (port.find('/') == std::string::npos && port.size() > portNameLength) {
-                port.resize(portNameLength);
-            }
+            const std::string port =
+                portValueKept(state->settings->readText("Port", "COM1", std::string::npos));
             state->settings->Port = port;
             SetDlgItemTextA(dialog, ui::dialogId::portCombo, port.c_str());
             SendDlgItemMessageW(dialog, ui::dialogId::packetLengthEdit, EM_LIMITTEXT, 4, 0);
@@ -150,23 +144,25 @@ INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
         case WM_COMMAND: {
             auto* state = reinterpret_cast<SetupState*>(GetWindowLongPtrW(dialog, DWLP_USER));
             if (wParam == ui::dialogId::setupOk) {
-                char port[pathRoom] = {};
-                GetDlgItemTextA(dialog, ui::dialogId::portCombo, port, sizeof port);
-                const std::optional<unsigned> length = packetLengthOf(dialog);
+                const std::optional<std::string> port =
+                    portSettingFor(fieldText(dialog, ui::dialogId::portCombo), state->portEntries,
+                                   state->settings->Port);
+                if (!port) {
+                    refuse(dialog, ui::dialogId::portCombo, portRefusal());
+                    return TRUE;
+                }
+                const std::optional<unsigned> length =
+                    packetLengthFor(fieldText(dialog, ui::dialogId::packetLengthEdit));
                 if (!length) {
-                    MessageBoxA(dialog,
-                                ("The packet length must be a number of bytes from 1 to " +
-                                 std::to_string(maxPacketLength) + ".")
-                                    .c_str(),
-                                "Setup", MB_OK | MB_ICONWARNING);
-                    SetFocus(GetDlgItem(dialog, ui::dialogId::packetLengthEdit));
+                    refuse(dialog, ui::dialogId::packetLengthEdit, packetLengthRefusal());
                     return TRUE;
                 }
                 state->settings->writeText("PacketLength", std::to_string(*length));
-                // A typed name is kept as typed; an empty field keeps the stored port.
-                if (port[0] != '\0') {
-                    state->settings->writeText("Port", port);
-                    state->settings->Port = port;
+                // An empty field keeps the stored port as the file holds it.
+                if (*port != state->settings->Port ||
+                    !fieldText(dialog, ui::dialogId::portCombo).empty()) {
+                    state->settings->writeText("Port", *port);
+                    state->settings->Port = *port;
                 }
                 EndDialog(dialog, 1);
             } else if (wParam == ui::dialogId::setupCancel || wParam == IDCANCEL) {
