@@ -235,8 +235,9 @@ if [[ -x $gui && -x $drive ]]; then
         shift
         (cd "$gui_work" && timeout 150 "${display[@]}" wine explorer /desktop=vx20drive,800x600 \
             "$drive" "$gui" "$(winpath "$gui_work")" "$@") >"$work/$log.log" 2>&1 </dev/null || true
-        tr -d '\r' <"$work/$log.log" | grep -E '^ *(ok|FAIL):' | sed 's/^/   /'
+        tr -d '\r' <"$work/$log.log" | grep -E '^ *FAIL:' | sed 's/^/   /' || true
         tr -d '\r' <"$work/$log.log" | grep -q '^gui drive: passed$' || fail "vx20-gui.exe: $log"
+        echo "   $(tr -d '\r' <"$work/$log.log" | grep -cE '^ *ok:') checks held ($log.log)"
     }
 
     write_config
@@ -263,7 +264,7 @@ if [[ -x $gui && -x $drive ]]; then
     pass "vx20-gui.exe .urt upload: byte-exact"
 
     write_config
-    drive_gui gui-setup setup COM7
+    drive_gui gui-setup setup COM11
     pass "vx20-gui.exe Setup: refuses what it cannot use, stores what it can"
 fi
 

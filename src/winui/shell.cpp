@@ -199,7 +199,7 @@ INT_PTR runAboutDialog(HWND mainDialog) {
 }
 
 INT_PTR runSetupDialog(Settings& settings, HWND mainDialog) {
-    SetupState state{&settings, mainDialog};
+    SetupState state{&settings, mainDialog, {}};
     return runTemplate(ui::setupDialogTable, setupProcedure, reinterpret_cast<LPARAM>(&state));
 }
 

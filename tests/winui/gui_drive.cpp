@@ -284,14 +284,17 @@ void chooseFile(const Program& program, const char* title, const std::string& pa
 
 // Presses Transfer in the status dialog and answers the message that ends the transfer.
 // Checks the dialog as it stands under that message; returns the status dialog.
+// A download hides the main dialog while it runs; an upload leaves it in view.
 HWND runTransfer(const Program& program, const HWND mainDialog, const char* statusTitle,
                  const MessageText& ending, const std::function<void(HWND)>& checkDialog) {
+    const bool download = std::strcmp(statusTitle, "Receiving Status") == 0;
     const HWND status = waitFor([&] { return program.window(statusTitle); }, windowWaitMs);
     check(status != nullptr, std::string("the dialog \"") + statusTitle + "\" opens");
     if (status == nullptr) {
         return nullptr;
     }
-    check(!IsWindowVisible(mainDialog), "the main dialog is hidden meanwhile");
+    check((IsWindowVisible(mainDialog) == 0) == download,
+          download ? "the main dialog is hidden meanwhile" : "the main dialog stays in view");
     click(status, ui::dialogId::transferButton);
     const HWND box = waitFor([&] { return program.messageBox(status); }, transferWaitMs);
     check(box != nullptr, "the transfer ends with a message");
@@ -401,7 +404,11 @@ void driveSetup(const Program& program, const std::string& workDir, const std::s
     type(ui::dialogId::packetLengthEdit, "1024");
     click(setup, ui::dialogId::setupOk);
     expectMessage(program, setup, "Setup", winui::portRefusal(), IDOK);
-    type(ui::dialogId::portCombo, port.c_str());
+    std::string typedPort = port;  // typed in small letters: stored as the system names it
+    for (char& c : typedPort) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    type(ui::dialogId::portCombo, typedPort.c_str());
     type(ui::dialogId::packetLengthEdit, "0");
     click(setup, ui::dialogId::setupOk);
     expectMessage(program, setup, "Setup", winui::packetLengthRefusal(), IDOK);
