@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
     if (app.count("--seed") == 0) {
         seed = std::random_device{}();
     }
+    // Each case runs vx20 in a folder of its own: a relative program path would not reach it.
+    options.vx20 = std::filesystem::absolute(options.vx20).string();
     std::filesystem::create_directories(options.workRoot);
     std::printf("vx20-soak: seed %llu, %d transfers, program %s, files in %s\n",
                 static_cast<unsigned long long>(seed), onlyCase >= 0 ? 1 : count,
