@@ -462,6 +462,7 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
 
     const std::string errText = readText((dir / "vx20.err").string());
     const bool saidSomething = errText.find_first_not_of(" \t\r\n") != std::string::npos;
+    bool interruptedBeforeStart = false;
     if (hung) {
         result.ending = Ending::Hung;
         check.violation("still running after " + std::to_string(kWatchdogMs / 1000) + " s");
@@ -474,6 +475,15 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
         result.ending = Ending::Completed;
         check.note("Ctrl-C while the program was ending, after it had reported the transfer "
                    "complete");
+    } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT && interruptedAt &&
+               !boxStarted.load() && !saidSomething &&
+               readText((dir / "vx20.out").string()).empty()) {
+        // The Ctrl-C came before the program had set up its handler, while it was still
+        // starting (the sanitizer build takes a moment): it ended by the signal before it
+        // opened the port or wrote anything. Judged as a cancelled transfer.
+        interruptedBeforeStart = true;
+        result.ending = Ending::Failed;
+        check.note("Ctrl-C while the program was starting, before it opened the port");
     } else if (WIFSIGNALED(status)) {
         result.ending = Ending::Crashed;
         result.exitStatus = -WTERMSIG(status);
@@ -491,8 +501,9 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
     // Ctrl-C is the user's own doing: the program says so on standard output and leaves
     // standard error to errors.
     const bool cancelled =
-        interruptedAt && !saidSomething &&
-        readText((dir / "vx20.out").string()).find("Cancelled") != std::string::npos;
+        interruptedBeforeStart ||
+        (interruptedAt && !saidSomething &&
+         readText((dir / "vx20.out").string()).find("Cancelled") != std::string::npos);
     if (result.ending == Ending::Failed && !saidSomething && !cancelled) {
         check.violation("exit 1 with nothing on standard error");
     }

@@ -133,6 +133,9 @@ Settings transferSettings(const std::string& workingDirectory, const Invocation&
 
 int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
                   TransferState& state, const Invocation& invocation, Streams streams) {
+    // From here on Ctrl-C cancels: during the checks of the files too, which the transfer
+    // then ends at its first look at the flag.
+    platform::CancelOnInterrupt interrupts(state.cancelRequested);
     state.urtMode = invocation.urt ? 1 : 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, std::fclose);
     std::unique_ptr<TracingSerialLink> tracing;
@@ -175,7 +178,6 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
     // Files of the platform's own: nothing is allocated while the port is open.
     const std::unique_ptr<OutputFile> outputFile = platform::makeOutputFile();
     const std::unique_ptr<UploadFile> uploadFile = platform::makeUploadFile();
-    platform::CancelOnInterrupt interrupts(state.cancelRequested);
     // No window messages to pump: the signal handler has already set the flag, and the
     // transfer tests it.
     NullMessagePump pump;
