@@ -16,6 +16,7 @@
 #include "platform/posix/priorities.h"
 #include "platform/posix/serial_port.h"
 #include "port/interruptible_link.h"
+#include "run_checks.h"
 
 namespace vx20::bench {
 
@@ -66,40 +67,10 @@ box::ReceiverConfig receiverConfig(int paceBaud, LineRecorder& recorder) {
 }
 
 void addTurnarounds(RunRow& row, const LineRecorder& recorder) {
-    std::vector<double> samples = recorder.turnaroundsUs();
-    if (samples.empty()) {
-        return;
-    }
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double fraction) {
-        const auto rank =
-            static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(samples.size())));
-        return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
-    };
-    row.turnaroundMedianUs = at(0.5);
-    row.turnaroundP99Us = at(0.99);
+    addTurnaroundPercentiles(row, recorder);
     if (recorder.cycles() > 0) {
         row.packetsPerSecond = static_cast<double>(recorder.cycles()) / recorder.cycleSeconds();
     }
-}
-
-bool storedAsSent(const box::BoxImage& image, const std::string& indexPath) {
-    for (const PartitionInfo& info : partitionTable) {
-        const auto stored = box::readWholeFile(box::imagePartitionPath(indexPath, info.partition));
-        if (!stored || *stored != image[info.partition].joined()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool receivedAsSent(const box::BoxImage& image, const box::ReceiveRecord& record) {
-    for (std::size_t p = 0; p < partitionCount; ++p) {
-        if (record.partitions[p].image.frames != image.partitions[p].frames) {
-            return false;
-        }
-    }
-    return record.completed;
 }
 
 // The bytes each way at the line's speed, plus the waits the protocol fixes and the box's

@@ -16,13 +16,14 @@
 
 #include "box/box_frame.h"
 #include "box/box_line.h"
-#include "platform/pseudo_terminal.h"
 #include "child_run.h"
 #include "floor_answerer.h"
 #include "line_recorder.h"
 #include "platform/posix/priorities.h"
 #include "platform/posix/serial_port.h"
+#include "platform/pseudo_terminal.h"
 #include "protocol/frame.h"
+#include "run_checks.h"
 
 namespace vx20::bench {
 
@@ -159,21 +160,6 @@ const char* directionName(Direction direction) {
     return direction == Direction::Download ? "download" : "upload";
 }
 
-void addFloorTurnarounds(RunRow& row, const LineRecorder& recorder) {
-    std::vector<double> samples = recorder.turnaroundsUs();
-    if (samples.empty()) {
-        return;
-    }
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double fraction) {
-        const auto rank =
-            static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(samples.size())));
-        return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
-    };
-    row.turnaroundMedianUs = at(0.5);
-    row.turnaroundP99Us = at(0.99);
-}
-
 double threadCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
@@ -205,7 +191,7 @@ RunRow pacedFloor(const std::string& workDir, Direction direction) {
     const bool boxCompleted = box.finish(finishLimitMs);
     row.elapsedSeconds = child.elapsedSeconds;
     row.cpuPercent = 100.0 * child.cpuSeconds / child.elapsedSeconds;
-    addFloorTurnarounds(row, recorder);
+    addTurnaroundPercentiles(row, recorder);
     row.completed = child.exitStatus == 0 && boxCompleted;
     if (!row.completed) {
         row.problem = "vx20-floor exit status " + std::to_string(child.exitStatus) + "; see " + log;
@@ -232,7 +218,7 @@ RunRow unpacedFloor(Direction direction) {
     row.cpuPercent = 100.0 * (threadCpuSeconds() - cpuBefore) / *row.elapsedSeconds;
     priorities.setThreadNormal();
     const bool boxCompleted = box.finish(finishLimitMs);
-    addFloorTurnarounds(row, recorder);
+    addTurnaroundPercentiles(row, recorder);
     row.completed = answered && boxCompleted;
     if (!row.completed && row.problem.empty()) {
         row.problem = "the floor box did not complete";

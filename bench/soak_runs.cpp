@@ -15,6 +15,7 @@
 #include "platform/posix/priorities.h"
 #include "platform/posix/serial_port.h"
 #include "port/interruptible_link.h"
+#include "run_checks.h"
 
 namespace vx20::bench {
 
@@ -86,25 +87,6 @@ double threadCpuSeconds() {
     getrusage(RUSAGE_THREAD, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-bool storedAsSent(const box::BoxImage& image, const std::string& indexPath) {
-    for (const PartitionInfo& info : partitionTable) {
-        const auto stored = box::readWholeFile(box::imagePartitionPath(indexPath, info.partition));
-        if (!stored || *stored != image[info.partition].joined()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool receivedAsSent(const box::BoxImage& image, const box::ReceiveRecord& record) {
-    for (std::size_t p = 0; p < partitionCount; ++p) {
-        if (record.partitions[p].image.frames != image.partitions[p].frames) {
-            return false;
-        }
-    }
-    return record.completed;
 }
 
 struct Soak {

@@ -38,7 +38,7 @@ constexpr int kLongestSilenceMs = 15000 + 2500;
 constexpr int kLongestFirstWaitMs = 2 * 15000 + 2500;
 // A cut cable and Ctrl-C end the program at once; the margin is for a loaded machine.
 constexpr int kPromptEndMs = 2000;
-constexpr int kBoxDrainMs = 3000;    // how long the box may go on after the program ended
+constexpr int kBoxDrainMs = 3000;  // how long the box may go on after the program ended
 // What the program prints once a transfer has completed (both directions).
 constexpr const char* completeMessage = "Transfer Complete";
 constexpr int kWatchdogMs = 120000;  // a case that takes longer is hung
@@ -473,8 +473,9 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
         // program was on its way out and its handler already gone: the shell sees the
         // interrupt, as for any program. Judged as the completed transfer it reported.
         result.ending = Ending::Completed;
-        check.note("Ctrl-C while the program was ending, after it had reported the transfer "
-                   "complete");
+        check.note(
+            "Ctrl-C while the program was ending, after it had reported the transfer "
+            "complete");
     } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT && interruptedAt &&
                !boxStarted.load() && !saidSomething &&
                readText((dir / "vx20.out").string()).empty()) {
