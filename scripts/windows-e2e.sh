@@ -245,7 +245,7 @@ if [[ -x $gui && -x $drive ]]; then
     drive_gui gui-download download "$(winpath "$gui_work")\\got.dat" "$counts"
     wait_box
     same_set "$work/sent" image "$gui_work" got "the set downloaded through the dialogs"
-    pass "vx20-gui.exe download: byte-exact, message and bars as shown above"
+    pass "vx20-gui.exe download: byte-exact, its message and bars as they should be"
 
     write_config
     start_box receive --out "$work/box" --name gui-received
