@@ -462,13 +462,13 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
 
     const std::string errText = readText((dir / "vx20.err").string());
     const bool saidSomething = errText.find_first_not_of(" \t\r\n") != std::string::npos;
+    const std::string outText = readText((dir / "vx20.out").string());
     bool interruptedBeforeStart = false;
     if (hung) {
         result.ending = Ending::Hung;
         check.violation("still running after " + std::to_string(kWatchdogMs / 1000) + " s");
     } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT && interruptedAt &&
-               !saidSomething &&
-               readText((dir / "vx20.out").string()).find(completeMessage) != std::string::npos) {
+               !saidSomething && outText.find(completeMessage) != std::string::npos) {
         // The campaign's Ctrl-C came once the transfer had ended and been told, while the
         // program was on its way out and its handler already gone: the shell sees the
         // interrupt, as for any program. Judged as the completed transfer it reported.
@@ -477,8 +477,7 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
             "Ctrl-C while the program was ending, after it had reported the transfer "
             "complete");
     } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT && interruptedAt &&
-               !boxStarted.load() && !saidSomething &&
-               readText((dir / "vx20.out").string()).empty()) {
+               !boxStarted.load() && !saidSomething && outText.empty()) {
         // The Ctrl-C came before the program had set up its handler, while it was still
         // starting (the sanitizer build takes a moment): it ended by the signal before it
         // opened the port or wrote anything. Judged as a cancelled transfer.
@@ -503,8 +502,7 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
     // standard error to errors.
     const bool cancelled =
         interruptedBeforeStart ||
-        (interruptedAt && !saidSomething &&
-         readText((dir / "vx20.out").string()).find("Cancelled") != std::string::npos);
+        (interruptedAt && !saidSomething && outText.find("Cancelled") != std::string::npos);
     if (result.ending == Ending::Failed && !saidSomething && !cancelled) {
         check.violation("exit 1 with nothing on standard error");
     }
@@ -556,7 +554,7 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
             std::cout << l << "\n";
         }
         std::cout << "--- vx20 " << (dir / "vx20.out").string() << "\n"
-                  << readText((dir / "vx20.out").string()) << "--- vx20 standard error\n"
+                  << outText << "--- vx20 standard error\n"
                   << errText << "---\n";
     }
     if (mounted) {

@@ -8,7 +8,6 @@
 
 #include "dialogs/dialog_tables.h"
 #include "platform/serial_ports.h"
-#include "protocol/frame.h"
 #include "transfer/upload.h"
 #include "winui/dialog_template.h"
 #include "winui/resource_ids.h"
@@ -144,9 +143,9 @@ INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
         case WM_COMMAND: {
             auto* state = reinterpret_cast<SetupState*>(GetWindowLongPtrW(dialog, DWLP_USER));
             if (wParam == ui::dialogId::setupOk) {
+                const std::string portText = fieldText(dialog, ui::dialogId::portCombo);
                 const std::optional<std::string> port =
-                    portSettingFor(fieldText(dialog, ui::dialogId::portCombo), state->portEntries,
-                                   state->settings->Port);
+                    portSettingFor(portText, state->portEntries, state->settings->Port);
                 if (!port) {
                     refuse(dialog, ui::dialogId::portCombo, portRefusal());
                     return TRUE;
@@ -159,8 +158,7 @@ INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
                 }
                 state->settings->writeText("PacketLength", std::to_string(*length));
                 // An empty field keeps the stored port as the file holds it.
-                if (*port != state->settings->Port ||
-                    !fieldText(dialog, ui::dialogId::portCombo).empty()) {
+                if (portText.find_first_not_of(" \t") != std::string::npos) {
                     state->settings->writeText("Port", *port);
                     state->settings->Port = *port;
                 }
