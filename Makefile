@@ -29,23 +29,27 @@ SOAK_SEED ?=
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build check check-plain check-asan check-fuzz-short fuzz \
+.PHONY: all deps deps-build configure build check check-plain check-asan check-fuzz-short fuzz \
         fuzz-build demo run bench bench-memory soak windows check-windows clean package install
 
 all: build
 
-deps:
-	@scripts/install-deps.sh
+# deps-build: what the Linux build and the demo need; deps: everything the checks need too.
+deps-build:
+	@scripts/install-deps.sh demo
 
-configure: deps
+deps:
+	@scripts/install-deps.sh all
+
+configure: deps-build
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX20_WERROR=ON $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD)
 
-check: check-plain check-asan check-fuzz-short check-windows
+check: deps check-plain check-asan check-fuzz-short check-windows
 
-check-plain: build
+check-plain: deps build
 	@ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j 2
 
 check-asan: deps
@@ -80,7 +84,7 @@ windows: deps
 
 check-windows: windows
 
-package: build
+package: deps build
 	@cmake --build $(BUILD) --target package
 
 install: build
