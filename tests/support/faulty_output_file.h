@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/output_file.h"
+#include "image/stdio_files.h"
 
 namespace vx20::test {
 
