@@ -1,10 +1,9 @@
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "cli/command_line.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv, argv + argc);
-    return vx20::cli::runCommandLine(args, {stdout, stderr});
+    return vx20::cli::runCommandLine(vx20::platform::commandLineArguments(argc, argv),
+                                     {stdout, stderr});
 }

@@ -1,8 +1,8 @@
 #include "cli/transfer_command.h"
+#include "cli/output.h"
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,8 +82,8 @@ void reportEnding(const TransferOutcome& outcome, const Settings& settings, Term
                   Streams streams) {
     switch (outcome.ending) {
         case TransferEnding::Cancelled:
-            std::fprintf(streams.out, "Cancelled%s\n",
-                         platform::CancelOnInterrupt::receivedSignal() != 0 ? " by signal" : "");
+            print(streams.out, "Cancelled%s\n",
+                  platform::CancelOnInterrupt::receivedSignal() != 0 ? " by signal" : "");
             std::fflush(streams.out);
             break;
         case TransferEnding::BoxSilent: {
@@ -141,10 +141,10 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
     std::unique_ptr<TracingSerialLink> tracing;
     SerialLink* used = &link;
     if (!invocation.tracePath.empty()) {
-        traceFile.reset(std::fopen(invocation.tracePath.c_str(), "w"));
+        traceFile.reset(platform::openFile(invocation.tracePath.c_str(), "w"));
         if (!traceFile) {
-            std::fprintf(streams.err, "Error: Cannot write the trace file %s\n  %s\n",
-                         invocation.tracePath.c_str(), std::strerror(errno));
+            print(streams.err, "Error: Cannot write the trace file %s\n  %s\n",
+                  invocation.tracePath.c_str(), std::strerror(errno));
             return exitFailed;
         }
         tracing = std::make_unique<TracingSerialLink>(link, traceFile.get());
@@ -169,7 +169,7 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
         }
         if (problem) {
             // Printed as it is: the window would take a "\\n" in a path for a line break.
-            std::fprintf(streams.err, "Error: %s\n", problem->c_str());
+            print(streams.err, "Error: %s\n", problem->c_str());
             std::fflush(streams.err);
             return exitFailed;
         }
@@ -194,8 +194,7 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
 }
 
 int runTransferCommand(const Invocation& invocation, Streams streams) {
-    std::error_code error;
-    const std::string workingDirectory = std::filesystem::current_path(error).string();
+    const std::string workingDirectory = platform::currentDirectory();
     Settings settings = transferSettings(workingDirectory, invocation);
     std::unique_ptr<SerialLink> port = platform::makeSerialLink();
     std::unique_ptr<Priorities> priorities = platform::makePriorities();

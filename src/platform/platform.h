@@ -4,9 +4,11 @@
 // folder under platform/ (posix, win32) implements it; nothing here names an OS.
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image/output_file.h"
 #include "image/upload_file.h"
@@ -30,6 +32,28 @@ std::unique_ptr<UploadFile> makeUploadFile();
 // Reads the file at `path` whole into `buffer` without allocating: the byte count, or -1
 // when it cannot be read or holds more than `size` bytes. (Settings::WholeFileReader.)
 long readWholeFile(const char* path, char* buffer, std::size_t size);
+
+// Paths are UTF-8 text everywhere in the program (on POSIX, bytes as the system gives
+// them); the calls below hand them to the system so that every name reaches the file it
+// names, whatever its letters.
+
+// Opens `path` as fopen does, with fopen's modes. Null when it cannot be opened (errno
+// says why).
+std::FILE* openFile(const char* path, const char* mode);
+
+// True when something of that name is there (a file, a folder, a device).
+bool fileExists(const char* path);
+
+// The working directory, or "" when the system cannot tell it.
+std::string currentDirectory();
+
+// The program's arguments, the program's name first, as UTF-8 text: on Windows taken
+// from the system's own wide command line, so that no name is changed on its way in.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// The characters that end a folder's name in a path: "/" on POSIX; the backslash and "/"
+// on Windows.
+const char* pathSeparators();
 
 // The device a `Port` setting names: "COM1".."COM12" (letters in any case) name the
 // first twelve serial ports; a name holding "/" is a device path used as it stands.

@@ -1,9 +1,11 @@
 #include "winui/status_dialog.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
 
 #include "dialogs/dialog_tables.h"
 #include "platform/platform.h"
+#include "platform/win32/wide_text.h"
 #include "protocol/partition.h"
 #include "transfer/download.h"
 #include "transfer/transfer_context.h"
@@ -91,6 +93,17 @@ INT_PTR CALLBACK StatusDialog::procedure(HWND dialog, UINT message, WPARAM wPara
 }
 
 void StatusDialog::initialise() {
+    // With visual styles on (Windows 10 and 11, wine's default theme) a themed bar is
+    // drawn in the system's colour whatever PBM_SETBARCOLOR says: the bars alone are drawn
+    // without the theme, in the partitions' colours.
+    for (const PartitionInfo& info : partitionTable) {
+        if (const HWND bar = GetDlgItem(dialog_, info.barId)) {
+            SetWindowTheme(bar, L"", L"");
+        }
+    }
+    if (const HWND bar = GetDlgItem(dialog_, ControlId::UrtBar)) {
+        SetWindowTheme(bar, L"", L"");
+    }
     services_.state.cancelRequested = 0;
     if (kind_ == StatusKind::SendingUrt) {
         setInfoLine("Press Transfer to start uploading");
@@ -140,16 +153,16 @@ void StatusDialog::finish(INT_PTR result) {
 }
 
 void StatusDialog::setStatusLine(const char* text) {
-    SetDlgItemTextA(dialog_, ControlId::StatusLine, text);
+    SetDlgItemTextW(dialog_, ControlId::StatusLine, win32::WideText(text).c_str());
     UpdateWindow(GetDlgItem(dialog_, ControlId::StatusLine));
 }
 
 void StatusDialog::setInfoLine(const char* text) {
-    SetDlgItemTextA(dialog_, ControlId::InfoLine, text);
+    SetDlgItemTextW(dialog_, ControlId::InfoLine, win32::WideText(text).c_str());
 }
 
 void StatusDialog::setTitle(const char* text) {
-    SetWindowTextA(dialog_, text);
+    SetWindowTextW(dialog_, win32::WideText(text).c_str());
 }
 
 void StatusDialog::repaint() {
@@ -158,7 +171,7 @@ void StatusDialog::repaint() {
 
 void StatusDialog::writePartitionLabels() {
     for (const PartitionInfo& info : partitionTable) {
-        SetDlgItemTextA(dialog_, info.labelId, info.labelText);
+        SetDlgItemTextW(dialog_, info.labelId, win32::WideText(info.labelText).c_str());
     }
     repaint();
 }
@@ -204,7 +217,8 @@ void StatusDialog::showMessage(const char* text, const char* caption, MessageIco
     } else if (owner == MessageOwner::MainWindow) {
         ownerWindow = mainDialog_;
     }
-    MessageBoxA(ownerWindow, text, caption, MB_OK | iconStyle(icon));
+    MessageBoxW(ownerWindow, win32::WideText(text).c_str(), win32::WideText(caption).c_str(),
+                MB_OK | iconStyle(icon));
 }
 
 void StatusDialog::pauseForAnimation(int milliseconds) {

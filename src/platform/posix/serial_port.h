@@ -28,7 +28,8 @@ class PosixSerialLink final : public SerialLink {
     // that lock. Then raw 8N1 at `baudRate`, no flow control, RTS and DTR dropped.
     // CannotOpen: unknown name, absent, not permitted or busy; CannotGetState: not a
     // terminal; CannotSetState: a speed the system cannot set, or settings refused.
-    // On failure nothing stays open and lastErrorText() says why.
+    // On failure nothing stays open and lastErrorText() says why. While this link is open
+    // a second open is refused (CannotOpen) and the port stays open as it was.
     OpenStatus open(const std::string& portName, int baudRate) override;
 
     // Totals in milliseconds, counted from the start of each read or write; 0 = no limit.

@@ -3,10 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/win32/line_settings.h"
+#include "platform/win32/wide_text.h"
 
 namespace vx20 {
 namespace {
@@ -33,10 +36,11 @@ DWORD millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 std::string systemErrorText(unsigned long error) {
-    char text[512] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, text, sizeof text, nullptr);
-    std::string result(text, length);
+    // In the system's language, which may need any letter: taken in UTF-16.
+    wchar_t text[512] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, text, std::size(text), nullptr);
+    std::string result = win32::narrow(std::wstring_view(text, length));
     while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
                                result.back() == ' ' || result.back() == '.')) {
         result.pop_back();
@@ -58,7 +62,12 @@ OpenStatus Win32SerialLink::failOpen(OpenStatus status, std::string reason) {
 }
 
 OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
-    close();
+    // The open port belongs to the transfer that opened it: a second open is refused and
+    // leaves it as it is, never closes it under that transfer.
+    if (isOpen()) {
+        lastError_ = "the port is open already, for a transfer that is still running";
+        return OpenStatus::CannotOpen;
+    }
     lastError_.clear();
     const std::optional<std::string> device = platform::devicePathForPort(portName);
     if (!device) {
@@ -68,7 +77,8 @@ OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
                             "\\\\.\\COM20)");
     }
     const PortOpenArguments how = portOpenArguments();
-    const HANDLE handle = CreateFileA(device->c_str(), how.access, how.shareMode, nullptr,
+    const std::wstring wideDevice = win32::widen(*device);
+    const HANDLE handle = CreateFileW(wideDevice.c_str(), how.access, how.shareMode, nullptr,
                                       how.creation, how.flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return failOpen(OpenStatus::CannotOpen, lastSystemError());
@@ -200,6 +210,7 @@ ReadResult Win32SerialLink::readBlock(std::uint8_t* buffer, std::size_t size) {
             return failRead(got, lastSystemError());
         }
         const DWORD ask = static_cast<DWORD>(std::min(size - got, largestTransfer));
+        const Clock::time_point sliceEnd = Clock::now() + std::chrono::milliseconds(wait);
         DWORD n = 0;
         if (!ReadFile(asHandle(handle_), buffer + got, ask, &n, nullptr)) {
             return failRead(got, lastSystemError());
@@ -207,6 +218,11 @@ ReadResult Win32SerialLink::readBlock(std::uint8_t* buffer, std::size_t size) {
         got += n;
         if (got == size) {
             break;
+        }
+        // Some drivers answer at once with nothing (a pulled adapter): the rest of the
+        // wait is waited out here, so that a silent read never spins a core.
+        if (n == 0) {
+            std::this_thread::sleep_until(sliceEnd);
         }
         // The wait ran out with the line silent, or the port has gone.
         if (!portStillThere()) {
