@@ -86,7 +86,8 @@ ReadResult InterruptibleLink::readBlock(std::uint8_t* buffer, std::size_t size) 
         }
         // A port that answers at once with nothing (some drivers do, for a pulled
         // adapter) would have this loop spin a core: the rest of the slice is waited out.
-        if (part.count == 0) {
+        // (A system's sleep may end a little early: it is taken up again.)
+        while (part.count == 0 && Clock::now() < sliceEnd) {
             std::this_thread::sleep_until(sliceEnd);
         }
         sliceWaited = true;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -122,15 +124,18 @@ TEST_F(ImageSetIndexTest, LongestPathOfWideLettersIsTakenWhole) {
         folders += repeated(u, 100) + "/";
         characters += 101;
     }
-    std::filesystem::create_directories(std::filesystem::path(
-        std::u8string(reinterpret_cast<const char8_t*>((prefix + folders).c_str()))));
+    const std::string folder = prefix + folders;
+    std::filesystem::create_directories(
+        std::filesystem::path(std::u8string(folder.begin(), folder.end())));
     const std::string path = prefix + folders + repeated(u, 259 - characters - 4) + ".dat";
     ASSERT_GT(path.size(), 300u);
 
     EXPECT_EQ(writeImageSetIndex(window, file, path.c_str()), 0);
 
     const std::string stem = path.substr(0, path.size() - 3);
-    const std::string content = dir.read(path.substr(prefix.size()));
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                     std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(content,
               stem + "ur1\n" + stem + "ur2\n" + stem + "ur3\n" + stem + "ur4\n" + stem + "ur5\n");
     EXPECT_TRUE(window.messages.empty());

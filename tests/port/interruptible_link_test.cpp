@@ -166,8 +166,9 @@ TEST(InterruptibleLink, APortThatAnswersAtOnceWithNothingIsNoBusyLoop) {
         int pumpSliceMs;  // 0: no pump, the plain 100 ms slice
         long mostReads;
     } cases[] = {
-        {"plain slices", 0, 2000 / 100 + 2},
-        {"pumped 20 ms slices", 20, 2000 / 20 + 2},
+        // Two reads of 1 s, each in slices and a few short ones at its end.
+        {"plain slices", 0, 2 * (1000 / 100 + 5)},
+        {"pumped 20 ms slices", 20, 2 * (1000 / 20 + 5)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

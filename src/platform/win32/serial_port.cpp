@@ -221,7 +221,8 @@ ReadResult Win32SerialLink::readBlock(std::uint8_t* buffer, std::size_t size) {
         }
         // Some drivers answer at once with nothing (a pulled adapter): the rest of the
         // wait is waited out here, so that a silent read never spins a core.
-        if (n == 0) {
+        // (A sleep may end a little early: it is taken up again.)
+        while (n == 0 && Clock::now() < sliceEnd) {
             std::this_thread::sleep_until(sliceEnd);
         }
         // The wait ran out with the line silent, or the port has gone.

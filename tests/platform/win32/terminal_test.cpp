@@ -4,6 +4,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <fcntl.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -39,14 +42,22 @@ std::wstring consoleText(HANDLE console, COORD from, DWORD count) {
 }
 
 // A console shows every letter of a text, whatever its code page: the text reaches it
-// through the console's wide call, from both ways the command line writes.
+// through the console's wide call, from both ways the command line writes. Under wine a
+// console needs a display: the test win32_console_text runs this one on a virtual one.
 TEST(Terminal, AConsoleShowsEveryLetter) {
-    AllocConsole();  // fails harmlessly where the process has one
-    std::FILE* console = _wfopen(L"CONOUT$", L"w");
+    // A console of the test's own, as a command prompt gives vx20.exe.
+    FreeConsole();
+    AllocConsole();
+    const HANDLE handle =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    const int fd = handle == INVALID_HANDLE_VALUE
+                       ? -1
+                       : _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY);
+    std::FILE* console = fd < 0 ? nullptr : _fdopen(fd, "w");
     if (console == nullptr || !isTerminal(console)) {
-        GTEST_SKIP() << "no console to write to";
+        GTEST_SKIP() << "no console to write to (under wine: no display)";
     }
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(console)));
     const std::string text =
         "Gr\xC3\xBC\xC3\x9F"
         "e \xE2\x82\xAC \xCE\xA9mega \xD0\xA1\xD0\xBF\xD1\x83\xD1\x82\xD0\xBD\xD0\xB8\xD0\xBA";
