@@ -3,13 +3,20 @@
 # pseudo-terminal on which the Linux box emulator plays the box. Checks, through that
 # port: a download and an upload byte-exact both ways, inspect, a .urt upload, a box cut
 # off mid-transfer, Ctrl-C during a transfer, and a paced download whose line time is
-# within 2 % of the Linux build's on the same image. With vx20-gui.exe built, the same
-# through the desktop program's dialogs: a download, an image-set and a .urt upload, Setup.
+# within 2 % of the Linux build's on the same image; a second open of the open port; then
+# the table of file names in many letters (tests/e2e/file_names.txt) and a long path, each
+# downloaded, inspected and uploaded as an image set and as a .urt, with config.ini read
+# from a working folder of that name, and the "Omega" look-alike never touched. With
+# vx20-gui.exe built, the same through the desktop program's dialogs (names in many
+# letters through the save and open dialogs, wine's theme on): a download, an image-set
+# and a .urt upload, the commands refused while a transfer runs, the bars' pixels, Setup,
+# and a start without config.ini.
 # Usage: scripts/windows-e2e.sh WINDOWS_BUILD_DIR HOST_BIN_DIR
 # What wine cannot show: a second open of a COM port succeeds under wine (Windows refuses
 # it), so exclusive use is left to the unit test of the arguments given to CreateFile.
 set -euo pipefail
 
+here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: windows-e2e.sh WINDOWS_BUILD_DIR HOST_BIN_DIR}" && pwd)
 host_bin=$(cd "${2:?usage: windows-e2e.sh WINDOWS_BUILD_DIR HOST_BIN_DIR}" && pwd)
 exe=$build/bin/vx20.exe
@@ -22,6 +29,8 @@ readonly pace_tolerance_percent=2
 export WINEPREFIX=$build/wine
 export WINEARCH=win64
 export WINEDEBUG=-all
+# Names on the Linux side are UTF-8, and wine reads them (and the arguments) so.
+export LC_ALL=C.UTF-8
 
 box_pid=""
 stop_box() {
@@ -71,6 +80,9 @@ wait_box() {
     box_pid=""
     [[ $status -eq 0 ]] || fail "vx20-box ended with status $status"
 }
+
+# A Linux path as wine names it: Z: and backslashes.
+winpath() { echo "Z:${1//\//\\}"; }
 
 # Runs vx20.exe in $work with a time limit; its status in $status, its output in LOG.log.
 run_exe() {
@@ -207,16 +219,126 @@ echo "   line time: Linux $native_ms ms, wine $wine_ms ms (difference $diff_ms m
     fail "the paced download under wine is more than $pace_tolerance_percent % off the native one"
 pass "paced: within $pace_tolerance_percent %"
 
-# vx20-gui.exe through its dialogs: a download, an image-set upload and a .urt upload,
-# with clicks sent as messages by vx20-gui-drive.exe, which reads back the final message,
-# the title and the bars. Then Setup: a bad port name and a bad packet length refused.
+echo "== a second open of the open port is refused, the first stays open"
+start_box receive --out "$work/box" --name refused
+status=0
+(cd "$work" && VX20_TEST_PORT=$com timeout "$step_limit" wine "$build/bin/platform_win32_tests.exe" \
+    --gtest_filter='Win32SerialLinkOnAPort.*') >"$work/second-open.log" 2>&1 </dev/null || status=$?
+stop_box
+tr -d '\r' <"$work/second-open.log" | grep -q '^\[  PASSED  \] 1 test' ||
+    fail "a second open of the open port (status $status)"
+pass "a second open of $com is refused; the port stays open and the box answers on it"
+
+echo "== file names in many letters: download, inspect, upload as a set and as a .urt"
+# Each name gets a working folder of its own name holding config.ini (Port=COM5, no
+# --port given) and the image set; a long path of 259 characters and more bytes joins
+# them. The "Omega" files beside "Ωmega" must never be touched.
+names_dir=$work/names
+mkdir -p "$names_dir"
+mapfile -t names < <(grep -v '^#' "$here/tests/e2e/file_names.txt" | grep -v '^$')
+stems=()
+for name in "${names[@]}"; do
+    mkdir -p "$names_dir/$name"
+    stems+=("$names_dir/$name/$name")
+done
+# The long path, counted in Windows' form (Z: and the folders): 259 characters.
+long_dir=$names_dir
+while (( ${#long_dir} + 2 < 259 - 60 )); do
+    long_dir+=/Länge$(printf 'ü%.0s' $(seq 45))
+done
+mkdir -p "$long_dir"
+long_name=$(printf 'ü%.0s' $(seq $((259 - 2 - ${#long_dir} - 1 - 4))))
+stems+=("$long_dir/$long_name")
+(( ${#stems[-1]} + 2 + 4 == 259 )) || fail "the long path is not 259 characters"
+for stem in "${stems[@]}"; do
+    printf '[OPTIONS]\r\nLastDir=%s\\\r\nPort=%s\r\n' "$(winpath "$(dirname "$stem")")" "$com" \
+        >"$(dirname "$stem")/config.ini"
+    cp "$work/sent/image.urt" "$stem.urt"
+done
+omega=$names_dir/Ωmega
+for suffix in dat ur1 ur2 ur3 ur4 ur5 urt; do
+    echo "not this one: $suffix" >"$omega/Omega.$suffix"
+done
+# Runs vx20.exe in the folder of STEM, without --port; its status in $status.
+run_named() {
+    local stem=$1 log=$2
+    shift 2
+    status=0
+    (cd "$(dirname "$stem")" && timeout "$step_limit" wine "$exe" "$@") >"$work/$log.log" 2>&1 \
+        </dev/null || status=$?
+}
+wait_stored() {  # wait_stored N: the serving box has stored N uploads
+    for _ in $(seq $((step_limit * 20))); do
+        (( $(grep -c "box: stored in" "$work/box-receive.log" || true) >= $1 )) && return 0
+        sleep 0.05
+    done
+    fail "the box did not store upload $1"
+}
+
+start_box send --image "$work/sent/image.dat" --serve
+for stem in "${stems[@]}"; do
+    name=$(basename "$stem")
+    run_named "$stem" names-download download "$(winpath "$stem").dat"
+    [[ $status -eq 0 ]] || fail "download of $name.dat ended with status $status"
+    same_set "$work/sent" image "$(dirname "$stem")" "$name" "the set downloaded as $name.dat"
+    want=$(for n in 1 2 3 4 5; do printf '%s.ur%s\n' "$(winpath "$stem")" $n; done)
+    [[ $(cat "$stem.dat") == "$want" ]] || fail "$name.dat does not name its files in UTF-8"
+    for kind in dat urt; do
+        run_named "$stem" names-inspect inspect "$(winpath "$stem").$kind"
+        [[ $status -eq 0 ]] || fail "inspect of $name.$kind ended with status $status"
+        tr -d '\r' <"$work/names-inspect.log" | grep -qF "$(winpath "$stem").$kind" ||
+            fail "inspect did not name $name.$kind as given"
+    done
+done
+stop_box
+pass "${#stems[@]} names: downloaded byte-exact, the index in UTF-8, inspected (.dat and .urt)"
+
+start_box receive --out "$work/names-box" --name got --serve
+uploads=0
+for stem in "${stems[@]}"; do
+    run_named "$stem" names-upload upload "$(winpath "$stem").dat"
+    [[ $status -eq 0 ]] || fail "upload of $(basename "$stem").dat ended with status $status"
+    wait_stored $((++uploads))
+    same_set "$work/sent" image "$work/names-box" got "the set uploaded as $(basename "$stem").dat"
+done
+stop_box
+start_box receive --out "$work/names-box" --name got --urt-count "$urt_packets" --serve
+uploads=0
+for stem in "${stems[@]}"; do
+    run_named "$stem" names-urt upload "$(winpath "$stem").urt"
+    [[ $status -eq 0 ]] || fail "upload of $(basename "$stem").urt ended with status $status"
+    wait_stored $((++uploads))
+    cmp -s "$work/sent/image.urt" "$work/names-box/got.urt" ||
+        fail "the box received another .urt for $(basename "$stem").urt"
+done
+stop_box
+for suffix in dat ur1 ur2 ur3 ur4 ur5 urt; do
+    [[ $(cat "$omega/Omega.$suffix") == "not this one: $suffix" ]] ||
+        fail "Omega.$suffix beside Ωmega was touched"
+done
+pass "${#stems[@]} names: uploaded as sets and as .urt files, byte-exact; Omega untouched"
+
+# vx20-gui.exe through its dialogs: a download, an image-set upload and a .urt upload of
+# files named in many letters beside an "Omega" look-alike, with clicks and typed names
+# sent as messages by vx20-gui-drive.exe, which reads back the final message, the title,
+# the bars and their pixels (wine's theme on, as Windows 10 and 11 have it), and checks
+# that the main dialog's commands are refused while a status dialog is up. Then Setup:
+# Escape ignored, a bad port name and a bad packet length refused; and a start without
+# config.ini.
 gui=$build/bin/vx20-gui.exe
 drive=$build/bin/vx20-gui-drive.exe
 if [[ -x $gui && -x $drive ]]; then
     echo "== vx20-gui.exe through its dialogs"
     gui_work=$work/gui
-    mkdir -p "$gui_work"
-    winpath() { echo "Z:${1//\//\\}"; }
+    mkdir -p "$gui_work" "$work/gui-empty"
+    # The theme on: a themed bar would be drawn in the system's green.
+    wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' /v ThemeActive \
+        /t REG_SZ /d 1 /f >/dev/null 2>&1 </dev/null || fail "cannot turn the theme on"
+    set_name='Ωmega–Grüße 衛星 🛰'
+    urt_name='Спутник приёмник'
+    for suffix in dat ur1 ur2 ur3 ur4 ur5 urt; do
+        echo "not this one: $suffix" >"$gui_work/Omega.$suffix"
+    done
     write_config() {
         printf '[OPTIONS]\r\nLastDir=%s\\\r\nPort=%s\r\nPacketLength=2048\r\n' \
             "$(winpath "$gui_work")" "$com" >"$gui_work/config.ini"
@@ -230,42 +352,52 @@ if [[ -x $gui && -x $drive ]]; then
     [[ $counts =~ ^[0-9]+(,[0-9]+){4}$ ]] || fail "no packet counts from inspect: $counts"
     display=()
     command -v xvfb-run >/dev/null && display=(xvfb-run -a)
-    drive_gui() {  # drive_gui LOG SCENARIO ARGS...
+    drive_gui() {  # drive_gui LOG SCENARIO ARGS...; the program starts in $gui_dir
         local log=$1
         shift
-        (cd "$gui_work" && timeout 150 "${display[@]}" wine explorer /desktop=vx20drive,800x600 \
-            "$drive" "$gui" "$(winpath "$gui_work")" "$@") >"$work/$log.log" 2>&1 </dev/null || true
+        (cd "$gui_dir" && timeout 150 "${display[@]}" wine explorer /desktop=vx20drive,800x600 \
+            "$drive" "$gui" "$(winpath "$gui_dir")" "$@") >"$work/$log.log" 2>&1 </dev/null || true
         tr -d '\r' <"$work/$log.log" | grep -E '^ *FAIL:' | sed 's/^/   /' || true
         tr -d '\r' <"$work/$log.log" | grep -q '^gui drive: passed$' || fail "vx20-gui.exe: $log"
         echo "   $(tr -d '\r' <"$work/$log.log" | grep -cE '^ *ok:') checks held ($log.log)"
     }
 
+    gui_dir=$gui_work
     write_config
     start_box send --image "$work/sent/image.dat"
-    drive_gui gui-download download "$(winpath "$gui_work")\\got.dat" "$counts"
+    drive_gui gui-download download "$(winpath "$gui_work")\\$set_name.dat" "$counts"
     wait_box
-    same_set "$work/sent" image "$gui_work" got "the set downloaded through the dialogs"
-    pass "vx20-gui.exe download: byte-exact, its message and bars as they should be"
+    same_set "$work/sent" image "$gui_work" "$set_name" "the set downloaded through the dialogs"
+    pass "vx20-gui.exe download as $set_name.dat: byte-exact, its message and bars as they should be"
 
     write_config
     start_box receive --out "$work/box" --name gui-received
-    drive_gui gui-upload upload "$(winpath "$gui_work")\\got.dat" "$counts"
+    drive_gui gui-upload upload "$(winpath "$gui_work")\\$set_name.dat" "$counts"
     wait_box
     same_set "$work/sent" image "$work/box" gui-received "the set uploaded through the dialogs"
     pass "vx20-gui.exe upload: byte-exact"
 
     write_config
-    cp "$work/sent/image.urt" "$gui_work/stream.urt"
+    cp "$work/sent/image.urt" "$gui_work/$urt_name.urt"
     start_box receive --out "$work/box" --name gui-stream --urt-count "$urt_packets"
-    drive_gui gui-urt upload "$(winpath "$gui_work")\\stream.urt" "$counts"
+    drive_gui gui-urt upload "$(winpath "$gui_work")\\$urt_name.urt" "$counts"
     wait_box
     cmp -s "$work/sent/image.urt" "$work/box/gui-stream.urt" ||
         fail "the box received another .urt through the dialogs"
     pass "vx20-gui.exe .urt upload: byte-exact"
 
+    for suffix in dat ur1 ur2 ur3 ur4 ur5 urt; do
+        [[ $(cat "$gui_work/Omega.$suffix") == "not this one: $suffix" ]] ||
+            fail "Omega.$suffix beside $set_name was touched"
+    done
+
     write_config
     drive_gui gui-setup setup COM11
-    pass "vx20-gui.exe Setup: refuses what it cannot use, stores what it can"
+    pass "vx20-gui.exe Setup: ignores Escape, refuses what it cannot use, stores what it can"
+
+    gui_dir=$work/gui-empty
+    drive_gui gui-nosettings nosettings
+    pass "vx20-gui.exe without config.ini: the error first, no main dialog, status 1"
 fi
 
 echo "windows-e2e: OK"
