@@ -13,6 +13,8 @@
 #include "image/output_file.h"
 #include "image/upload_file.h"
 #include "port/serial_link.h"
+#include "settings/settings_files.h"
+#include "settings/settings_place.h"
 #include "transfer/priorities.h"
 
 namespace vx20::platform {
@@ -51,9 +53,21 @@ std::string currentDirectory();
 // from the system's own wide command line, so that no name is changed on its way in.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
+// The file calls the settings make on this system (settings_files::useCalls): on Windows
+// the wide calls, since the standard library's narrow paths pass through the ANSI code
+// page there; on POSIX the standard library's. Each program puts them in place at its
+// start, before it reads any settings.
+const settings_files::Calls& settingsFileCalls();
+
 // The characters that end a folder's name in a path: "/" on POSIX; the backslash and "/"
 // on Windows.
 const char* pathSeparators();
+
+// Where settings may live on this system for this user: the working directory, the user's
+// own settings folder ($XDG_CONFIG_HOME/vx20 or ~/.config/vx20; %APPDATA%\vx20) and the
+// folder a new settings file's file dialogs open in (home; Documents on Windows). Paths in
+// UTF-8. Nothing is made.
+SettingsPlaces settingsPlaces();
 
 // The device a `Port` setting names: "COM1".."COM12" (letters in any case) name the
 // first twelve serial ports; a name holding "/" is a device path used as it stands.

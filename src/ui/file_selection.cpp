@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include "dialogs/settings_texts.h"
 #include "image/path_text.h"
 #include "protocol/frame.h"
 #include "transfer/upload.h"
@@ -50,6 +51,17 @@ std::optional<std::string> Shell::readLastDir() {
     return std::nullopt;
 }
 
+void Shell::keepLastDir(const std::string& chosenPath) {
+    const ini::WriteStatus written = settings_.writeText(lastDirKey, directoryOf(chosenPath));
+    if (written) {
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(settingsErrorCaption),
+                    QString::fromUtf8(lastDirNotSavedText(settings_.settingsPath, written.reason)),
+                    QMessageBox::Ok, mainDialog_.get());
+    box.exec();
+}
+
 void Shell::chooseDownloadFile() {
     const std::optional<std::string> lastDir = readLastDir();
     if (!lastDir) {
@@ -60,7 +72,7 @@ void Shell::chooseDownloadFile() {
     if (!path || !pathFits(*path, mainDialog_.get())) {
         return;
     }
-    settings_.writeText(lastDirKey, directoryOf(*path));
+    keepLastDir(*path);
     mainDialog_->hide();
     runStatusDialog(StatusKind::Receiving, *path);
     if (!quitRequested_) {
@@ -88,7 +100,7 @@ void Shell::chooseUploadFile() {
         path = *chosen;
         // Only the file's own name counts: a "." in a directory name does not.
         state_.urtMode = isUrtName(fileNamePart(path).c_str());
-        settings_.writeText(lastDirKey, directoryOf(path));
+        keepLastDir(path);
     }
     if (!pathFits(path, mainDialog_.get())) {
         return;

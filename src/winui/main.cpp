@@ -48,6 +48,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                         ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    // The settings file is read and written through the wide calls, in any folder.
+    vx20::settings_files::useCalls(vx20::platform::settingsFileCalls());
     const std::string argument = commandLineText();
     if (argument == "--check-layout") {
         return vx20::winui::checkDialogLayouts() == 0 ? 0 : 1;

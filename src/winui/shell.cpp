@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "dialogs/dialog_tables.h"
+#include "dialogs/settings_texts.h"
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
 #include "platform/win32/wide_text.h"
@@ -44,6 +45,12 @@ struct ChosenFile {
     std::string directory;
     std::string name;
 };
+
+// A message box whose text and caption are UTF-8 (paths among them).
+int showMessage(HWND owner, const std::string& text, const std::string& caption, UINT style) {
+    return MessageBoxW(owner, win32::WideText(text).c_str(), win32::WideText(caption).c_str(),
+                       style);
+}
 
 // Asks for a file name; nothing when the user cancelled.
 std::optional<ChosenFile> askFileName(bool save, const std::string& lastDir, HWND owner) {
@@ -79,21 +86,20 @@ std::optional<ChosenFile> askFileName(bool save, const std::string& lastDir, HWN
                       win32::narrow(whole.substr(nameAt))};
 }
 
-// Shows a message box; the answer.
-int ask(HWND owner, const char* text, const char* caption, UINT style) {
-    return MessageBoxW(owner, win32::WideText(text).c_str(), win32::WideText(caption).c_str(),
-                       style);
-}
+struct AboutState {
+    HWND mainDialog;
+    std::string settingsPath;  // named in the text
+};
 
 INT_PTR CALLBACK aboutProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_INITDIALOG:
+        case WM_INITDIALOG: {
+            const auto* state = reinterpret_cast<const AboutState*>(lParam);
             SetDlgItemTextW(dialog, ui::dialogId::aboutText,
-                            L"Receiver Configuration\nUploader/Downloader\n\n"
-                            L"Copies the configuration image of a satellite receiver\n"
-                            L"between the receiver and this computer.");
-            SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+                            win32::widen(ui::aboutText(state->settingsPath)).c_str());
+            SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state->mainDialog));
             return TRUE;
+        }
         case WM_COMMAND:
             // OK, or Enter pressing that default button; Escape does nothing.
             if (wParam == ui::dialogId::aboutOk) {
@@ -120,7 +126,7 @@ constexpr int comPortCount = 12;
 
 // Shows why a Setup field was refused and puts the focus back into it.
 void refuse(HWND dialog, int controlId, const std::string& why) {
-    ask(dialog, why.c_str(), "Setup", MB_OK | MB_ICONWARNING);
+    showMessage(dialog, why.c_str(), "Setup", MB_OK | MB_ICONWARNING);
     SetFocus(GetDlgItem(dialog, controlId));
 }
 
@@ -177,10 +183,24 @@ INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
                     refuse(dialog, ui::dialogId::packetLengthEdit, packetLengthRefusal());
                     return TRUE;
                 }
-                state->settings->writeText("PacketLength", std::to_string(*length));
-                // An empty field keeps the stored port as the file holds it.
-                if (portText.find_first_not_of(" \t") != std::string::npos) {
-                    state->settings->writeText("Port", *port);
+                // An empty field keeps the stored port as the file holds it. Both are
+                // written at once; a write that fails keeps the dialog open with the
+                // reason, and the port in use changes only once it is saved.
+                const bool portTyped = portText.find_first_not_of(" \t") != std::string::npos;
+                const std::string packetLength = std::to_string(*length);
+                std::vector<ini::KeyValue> values{{"PacketLength", packetLength}};
+                if (portTyped) {
+                    values.push_back({"Port", *port});
+                }
+                const ini::WriteStatus written = state->settings->writeValues(values);
+                if (!written) {
+                    showMessage(
+                        dialog,
+                        ui::setupNotSavedText(state->settings->settingsPath, written.reason),
+                        "Setup", MB_OK | MB_ICONERROR);
+                    return TRUE;
+                }
+                if (portTyped) {
                     state->settings->Port = *port;
                 }
                 EndDialog(dialog, 1);
@@ -215,8 +235,9 @@ INT_PTR runTemplate(const ui::DialogTable& table, DLGPROC procedure, LPARAM para
 
 }  // namespace
 
-INT_PTR runAboutDialog(HWND mainDialog) {
-    return runTemplate(ui::aboutDialogTable, aboutProcedure, reinterpret_cast<LPARAM>(mainDialog));
+INT_PTR runAboutDialog(HWND mainDialog, const std::string& settingsPath) {
+    AboutState state{mainDialog, settingsPath};
+    return runTemplate(ui::aboutDialogTable, aboutProcedure, reinterpret_cast<LPARAM>(&state));
 }
 
 INT_PTR runSetupDialog(Settings& settings, HWND mainDialog) {
@@ -285,8 +306,11 @@ bool Shell::initialiseMain(HWND dialog) {
                  reinterpret_cast<LPARAM>(LoadIconW(instance, MAKEINTRESOURCEW(iconDesktopPc))));
     SendMessageW(dialog, WM_SETICON, ICON_SMALL,
                  reinterpret_cast<LPARAM>(LoadIconW(instance, MAKEINTRESOURCEW(iconDish))));
-    if (services_.settings.loadSettings(platform::currentDirectory()) != 0) {
-        ask(dialog, "Failed to open config.ini", "Error", MB_OK | MB_ICONERROR);
+    // The working directory's config.ini, else the user's own, made at the first start.
+    const std::string failure =
+        ui::startFailureText(services_.settings.loadForDesktop(platform::settingsPlaces()));
+    if (!failure.empty()) {
+        showMessage(dialog, failure, ui::settingsErrorCaption, MB_OK | MB_ICONERROR);
         requestQuit(1);
         return false;
     }
@@ -321,7 +345,8 @@ void Shell::command(int id) {
             withCommandsDisabled([this] { runSetupDialog(services_.settings, mainDialog_); });
             break;
         case VX20_CMD_ABOUT:
-            withCommandsDisabled([this] { runAboutDialog(mainDialog_); });
+            withCommandsDisabled(
+                [this] { runAboutDialog(mainDialog_, services_.settings.settingsPath); });
             break;
         case VX20_CMD_HELP:
             openHelp();
@@ -357,7 +382,7 @@ void Shell::setCommandsEnabled(bool enabled) {
 
 void Shell::uploadWithWarning() {
     if (uploadWarningPending_) {
-        const int answer = ask(
+        const int answer = showMessage(
             mainDialog_, "Warning !!\nThis will overwrite the data in the Receiver.\n\nProceed?",
             "Upload Warning", MB_YESNO | MB_ICONWARNING);
         if (answer != IDYES) {
@@ -374,9 +399,18 @@ bool Shell::readLastDir(std::string& lastDir) {
     if (lastDir != lastDirMissing) {
         return true;
     }
-    ask(nullptr, "Could not open config.ini", "Fatal Error", MB_OK | MB_ICONERROR);
+    showMessage(nullptr, "Could not open config.ini", "Fatal Error", MB_OK | MB_ICONERROR);
     requestQuit(1);
     return false;
+}
+
+void Shell::keepLastDir(const std::string& directory) {
+    const ini::WriteStatus written = services_.settings.writeText(lastDirKey, directory);
+    if (!written) {
+        showMessage(mainDialog_,
+                    ui::lastDirNotSavedText(services_.settings.settingsPath, written.reason),
+                    ui::settingsErrorCaption, MB_OK | MB_ICONWARNING);
+    }
 }
 
 void Shell::chooseDownloadFile() {
@@ -388,7 +422,7 @@ void Shell::chooseDownloadFile() {
     if (!chosen) {
         return;
     }
-    services_.settings.writeText(lastDirKey, chosen->directory);
+    keepLastDir(chosen->directory);
     ShowWindow(mainDialog_, SW_HIDE);
     runStatusDialog(StatusKind::Receiving, chosen->path);
 }
@@ -416,7 +450,7 @@ void Shell::chooseUploadFile() {
         path = chosen->path;
         // Only the file's own name counts: a "." in a directory name does not.
         services_.state.urtMode = isUrtName(chosen->name.c_str());
-        services_.settings.writeText(lastDirKey, chosen->directory);
+        keepLastDir(chosen->directory);
     }
     runStatusDialog(
         services_.state.urtMode == 1 ? StatusKind::SendingUrt : StatusKind::SendingImageSet, path);

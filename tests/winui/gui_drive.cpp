@@ -575,8 +575,10 @@ void driveWithoutSettings(const Program& program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The names come through the wide command line: a file may be named in any letters.
+    // The names come through the wide command line: a file may be named in any letters;
+    // config.ini is read as the program reads it.
     const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
+    settings_files::useCalls(platform::settingsFileCalls());
     if (args.size() < 4 || (args[3] != "nosettings" && args.size() < 5)) {
         std::fprintf(stderr,
                      "usage: vx20-gui-drive GUI.exe WORK_DIR download|upload FILE COUNTS\n"

@@ -21,7 +21,7 @@ HANDLE asHandle(void* handle) {
 }
 
 std::string lastSystemError() {
-    return systemErrorText(GetLastError());
+    return win32::systemErrorText(GetLastError());
 }
 
 // Milliseconds left until `deadline`, rounded up so that a wait never ends early.
@@ -34,22 +34,6 @@ DWORD millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 }
 
 }  // namespace
-
-std::string systemErrorText(unsigned long error) {
-    // In the system's language, which may need any letter: taken in UTF-16.
-    wchar_t text[512] = {};
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, text, std::size(text), nullptr);
-    std::string result = win32::narrow(std::wstring_view(text, length));
-    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
-                               result.back() == ' ' || result.back() == '.')) {
-        result.pop_back();
-    }
-    if (result.empty()) {
-        result = "system error " + std::to_string(error);
-    }
-    return result;
-}
 
 Win32SerialLink::~Win32SerialLink() {
     close();

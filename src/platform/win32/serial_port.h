@@ -80,7 +80,4 @@ class Win32SerialLink final : public SerialLink {
     std::string lastError_;
 };
 
-// The system's text for the error code (GetLastError()), without the closing line break.
-std::string systemErrorText(unsigned long error);
-
 }  // namespace vx20

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <limits>
 
 namespace vx20::win32 {
@@ -113,6 +114,22 @@ std::size_t utf8BytesOfUnits(std::string_view text, std::size_t units) {
         bytes += length;
     }
     return bytes < text.size() ? bytes : text.size();
+}
+
+std::string systemErrorText(unsigned long error) {
+    // In the system's language, which may need any letter: taken in UTF-16.
+    wchar_t text[512] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, text, std::size(text), nullptr);
+    std::string result = narrow(std::wstring_view(text, length));
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
+                               result.back() == ' ' || result.back() == '.')) {
+        result.pop_back();
+    }
+    if (result.empty()) {
+        result = "system error " + std::to_string(error);
+    }
+    return result;
 }
 
 }  // namespace vx20::win32

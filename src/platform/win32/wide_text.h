@@ -42,6 +42,10 @@ std::string narrow(std::wstring_view text);
 // `path` is not UTF-8 (an exact name or none).
 bool widePath(std::string_view path, std::wstring& out);
 
+// The system's text for an error code (GetLastError()), in UTF-8, without the closing line
+// break or full stop.
+std::string systemErrorText(unsigned long error);
+
 // The count of UTF-8 bytes that the first `units` UTF-16 units of `text` (UTF-8) make.
 std::size_t utf8BytesOfUnits(std::string_view text, std::size_t units);
 

@@ -79,7 +79,7 @@ TEST(Win32SerialLinkOnAPort, ASecondOpenOfAnOpenLinkIsRefusedAndLeavesItOpen) {
 }
 
 TEST(Win32SerialLink, SystemErrorTextsAreTheSystemsWords) {
-    const std::string text = systemErrorText(ERROR_ACCESS_DENIED);
+    const std::string text = win32::systemErrorText(ERROR_ACCESS_DENIED);
     EXPECT_FALSE(text.empty());
     EXPECT_NE(text.back(), '\n');
     EXPECT_NE(text.back(), '.');
