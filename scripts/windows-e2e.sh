@@ -6,11 +6,11 @@
 # within 2 % of the Linux build's on the same image; a second open of the open port; then
 # the table of file names in many letters (tests/e2e/file_names.txt) and a long path, each
 # downloaded, inspected and uploaded as an image set and as a .urt, with config.ini read
-# from a working folder of that name, and the "Omega" look-alike never touched. With
-# vx20-gui.exe built, the same through the desktop program's dialogs (names in many
-# letters through the save and open dialogs, wine's theme on): a download, an image-set
-# and a .urt upload, the commands refused while a transfer runs, the bars' pixels, Setup,
-# and a start without config.ini.
+# from a working folder of that name or from a profile of that name, and the "Omega"
+# look-alike never touched. With vx20-gui.exe built, the same through the desktop
+# program's dialogs, started in a folder named in many letters (names through the save and
+# open dialogs, wine's theme on): a download, an image-set and a .urt upload, the commands
+# refused while a transfer runs, the bars' pixels, Setup, and a config.ini without LastDir.
 # Usage: scripts/windows-e2e.sh WINDOWS_BUILD_DIR HOST_BIN_DIR
 # What wine cannot show: a second open of a COM port succeeds under wine (Windows refuses
 # it), so exclusive use is left to the unit test of the arguments given to CreateFile.
@@ -275,9 +275,31 @@ wait_stored() {  # wait_stored N: the serving box has stored N uploads
     fail "the box did not store upload $1"
 }
 
+# The user's own settings in a profile of each name: Windows' application data folder
+# moved there (User Shell Folders), vx20.exe started in a folder without config.ini. The
+# first download makes the profile's config.ini (the port given on the command line);
+# with its Port set to COM5, the second needs no --port.
+shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+set_app_data() {
+    wine reg add "$shell_folders" /v AppData /t REG_EXPAND_SZ /d "$1" /f >/dev/null 2>&1 \
+        </dev/null || fail "cannot move the application data folder"
+}
+mkdir -p "$names_dir/no settings"
+nowhere=$names_dir/no\ settings/x  # a stem whose folder holds no config.ini
+
 start_box send --image "$work/sent/image.dat" --serve
 for stem in "${stems[@]}"; do
     name=$(basename "$stem")
+    profile=$names_dir/profiles/$name
+    mkdir -p "$profile"
+    set_app_data "$(winpath "$profile")"
+    run_named "$nowhere" names-profile-made download "$(winpath "$profile")\\set.dat" \
+        --port "$com"
+    [[ $status -eq 0 ]] || fail "download with the profile $name ended with status $status"
+    [[ -f $profile/vx20/config.ini ]] || fail "no config.ini made in the profile $name"
+    sed -i 's/^Port=.*/Port=COM5\r/' "$profile/vx20/config.ini"
+    run_named "$nowhere" names-profile download "$(winpath "$profile")\\set.dat"
+    [[ $status -eq 0 ]] || fail "the profile $name's config.ini was not read (status $status)"
     run_named "$stem" names-download download "$(winpath "$stem").dat"
     [[ $status -eq 0 ]] || fail "download of $name.dat ended with status $status"
     same_set "$work/sent" image "$(dirname "$stem")" "$name" "the set downloaded as $name.dat"
@@ -291,6 +313,8 @@ for stem in "${stems[@]}"; do
     done
 done
 stop_box
+set_app_data '%USERPROFILE%\AppData\Roaming'
+pass "${#stems[@]} names: settings made and read in a profile of that name"
 pass "${#stems[@]} names: downloaded byte-exact, the index in UTF-8, inspected (.dat and .urt)"
 
 start_box receive --out "$work/names-box" --name got --serve
@@ -323,14 +347,17 @@ pass "${#stems[@]} names: uploaded as sets and as .urt files, byte-exact; Omega 
 # sent as messages by vx20-gui-drive.exe, which reads back the final message, the title,
 # the bars and their pixels (wine's theme on, as Windows 10 and 11 have it), and checks
 # that the main dialog's commands are refused while a status dialog is up. Then Setup:
-# Escape ignored, a bad port name and a bad packet length refused; and a start without
-# config.ini.
+# Escape ignored, a bad port name and a bad packet length refused; and a start in a folder
+# whose config.ini holds no LastDir.
 gui=$build/bin/vx20-gui.exe
 drive=$build/bin/vx20-gui-drive.exe
 if [[ -x $gui && -x $drive ]]; then
     echo "== vx20-gui.exe through its dialogs"
-    gui_work=$work/gui
-    mkdir -p "$gui_work" "$work/gui-empty"
+    # A working folder whose name holds letters of many kinds: config.ini is read there.
+    gui_work=$work/gui-Grüße-Спутник-衛星
+    gui_no_last_dir=$work/gui-без-LastDir-Ω
+    mkdir -p "$gui_work" "$gui_no_last_dir"
+    printf '[OPTIONS]\r\nPort=%s\r\n' "$com" >"$gui_no_last_dir/config.ini"
     # The theme on: a themed bar would be drawn in the system's green.
     wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' /v ThemeActive \
         /t REG_SZ /d 1 /f >/dev/null 2>&1 </dev/null || fail "cannot turn the theme on"
@@ -395,9 +422,9 @@ if [[ -x $gui && -x $drive ]]; then
     drive_gui gui-setup setup COM11
     pass "vx20-gui.exe Setup: ignores Escape, refuses what it cannot use, stores what it can"
 
-    gui_dir=$work/gui-empty
-    drive_gui gui-nosettings nosettings
-    pass "vx20-gui.exe without config.ini: the error first, no main dialog, status 1"
+    gui_dir=$gui_no_last_dir
+    drive_gui gui-nolastdir nolastdir
+    pass "vx20-gui.exe with a config.ini without LastDir: the error naming it, no main dialog"
 fi
 
 echo "windows-e2e: OK"

@@ -95,14 +95,16 @@ INT_PTR CALLBACK StatusDialog::procedure(HWND dialog, UINT message, WPARAM wPara
 void StatusDialog::initialise() {
     // With visual styles on (Windows 10 and 11, wine's default theme) a themed bar is
     // drawn in the system's colour whatever PBM_SETBARCOLOR says: the bars alone are drawn
-    // without the theme, in the partitions' colours.
+    // without the theme, in the partitions' colours. A class list that names no class (a
+    // blank) leaves a bar without a theme; an empty one does not everywhere (wine).
+    const auto unthemed = [](HWND bar) { SetWindowTheme(bar, L" ", L" "); };
     for (const PartitionInfo& info : partitionTable) {
         if (const HWND bar = GetDlgItem(dialog_, info.barId)) {
-            SetWindowTheme(bar, L"", L"");
+            unthemed(bar);
         }
     }
     if (const HWND bar = GetDlgItem(dialog_, ControlId::UrtBar)) {
-        SetWindowTheme(bar, L"", L"");
+        unthemed(bar);
     }
     services_.state.cancelRequested = 0;
     if (kind_ == StatusKind::SendingUrt) {

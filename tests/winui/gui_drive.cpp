@@ -9,8 +9,9 @@
 //   vx20-gui-drive GUI.exe WORK_DIR setup PORT                 Setup ignores Escape, refuses
 //                                                              bad fields, then stores PORT
 //                                                              and 1024
-//   vx20-gui-drive GUI.exe WORK_DIR nosettings                 no config.ini: the error, and
-//                                                              no main dialog before it
+//   vx20-gui-drive GUI.exe WORK_DIR nolastdir                  a config.ini without LastDir:
+//                                                              the error naming it, and no
+//                                                              main dialog before it
 // COUNTS: the packets of the five partitions, as "3,0,2,1,4" (ignored for a .urt file).
 // Names may hold any letters: they are typed through the wide calls. While a status
 // dialog is up, the main dialog's commands must be refused: each transfer checks it
@@ -551,9 +552,10 @@ void driveSetup(const Program& program, const std::string& workDir, const std::s
           "config.ini holds PacketLength=" + settings.readText("PacketLength", "", 8));
 }
 
-// Without config.ini the program says so and ends with status 1; its main dialog is not
+// A working folder's config.ini without LastDir: the program says so, naming the file (its
+// folder may be named in any letters), and ends with status 1; its main dialog is not
 // shown before the settings are read.
-void driveWithoutSettings(const Program& program) {
+void driveWithoutLastDir(const Program& program, const std::string& workDir) {
     const HWND main =
         waitFor([&] { return program.window(mainTitle, true, nullptr, true); }, windowWaitMs);
     check(main != nullptr, "the main dialog is made");
@@ -564,8 +566,11 @@ void driveWithoutSettings(const Program& program) {
     check(box != nullptr, "a message box appears");
     check(IsWindowVisible(main) == 0, "the main dialog is not shown");
     if (box != nullptr) {
-        check(messageBoxText(box) == "Failed to open config.ini",
-              "it says \"" + messageBoxText(box) + "\"");
+        const std::string text = messageBoxText(box);
+        check(
+            text.rfind("Failed to open config.ini\n\n" + workDir + "\\config.ini holds no LastDir",
+                       0) == 0,
+            "it says \"" + text + "\"");
         click(box, IDOK);
     }
     const long code = program.exitCode(windowWaitMs);
@@ -579,11 +584,11 @@ int main(int argc, char** argv) {
     // config.ini is read as the program reads it.
     const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
     settings_files::useCalls(platform::settingsFileCalls());
-    if (args.size() < 4 || (args[3] != "nosettings" && args.size() < 5)) {
+    if (args.size() < 4 || (args[3] != "nolastdir" && args.size() < 5)) {
         std::fprintf(stderr,
                      "usage: vx20-gui-drive GUI.exe WORK_DIR download|upload FILE COUNTS\n"
                      "       vx20-gui-drive GUI.exe WORK_DIR setup PORT\n"
-                     "       vx20-gui-drive GUI.exe WORK_DIR nosettings\n");
+                     "       vx20-gui-drive GUI.exe WORK_DIR nolastdir\n");
         return 2;
     }
     const std::string& exe = args[1];
@@ -600,8 +605,8 @@ int main(int argc, char** argv) {
                 driveUpload(program, target, counts);
             } else if (scenario == "setup") {
                 driveSetup(program, workDir, target);
-            } else if (scenario == "nosettings") {
-                driveWithoutSettings(program);
+            } else if (scenario == "nolastdir") {
+                driveWithoutLastDir(program, workDir);
             } else {
                 check(false, "no scenario " + scenario);
             }

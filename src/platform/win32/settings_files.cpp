@@ -56,7 +56,7 @@ ReadResult readWhole(const std::string& path) {
         return {std::nullopt, lastReason()};
     }
     if (isFolder(GetFileAttributesW(wide.c_str()))) {
-        SetLastError(ERROR_DIRECTORY_NOT_SUPPORTED);
+        SetLastError(ERROR_ACCESS_DENIED);  // what opening a folder as a file gives
         return {std::nullopt, lastReason()};
     }
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,

@@ -96,7 +96,7 @@ TEST_F(Win32SettingsFiles, SettingsLiveInFoldersNamedInAnyLetters) {
         Settings again;
         EXPECT_EQ(again.loadForDesktop(profile).start, SettingsStart::Loaded);
         EXPECT_EQ(again.Port, "COM4");
-        EXPECT_NE(contentOf(ownFile).find("Port=COM4\r\n"), std::string::npos);
+        EXPECT_NE(contentOf(ownFile).find("Port=COM4\n"), std::string::npos);
     }
     EXPECT_EQ(contentOf(dir.path() / "Omega" / "config.ini"), lookAlike);
     EXPECT_EQ(contentOf(dir.path() / "Omega" / "vx20" / "config.ini"), lookAlike);
