@@ -97,7 +97,13 @@ void StatusDialog::initialise() {
     // drawn in the system's colour whatever PBM_SETBARCOLOR says: the bars alone are drawn
     // without the theme, in the partitions' colours. A class list that names no class (a
     // blank) leaves a bar without a theme; an empty one does not everywhere (wine).
-    const auto unthemed = [](HWND bar) { SetWindowTheme(bar, L" ", L" "); };
+    // The frame of a bar without the theme differs from a themed one's: it is laid out
+    // again.
+    const auto unthemed = [](HWND bar) {
+        SetWindowTheme(bar, L" ", L" ");
+        SetWindowPos(bar, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
     for (const PartitionInfo& info : partitionTable) {
         if (const HWND bar = GetDlgItem(dialog_, info.barId)) {
             unthemed(bar);
