@@ -232,7 +232,8 @@ pass "a second open of $com is refused; the port stays open and the box answers 
 echo "== file names in many letters: download, inspect, upload as a set and as a .urt"
 # Each name gets a working folder of its own name holding config.ini (Port=COM5, no
 # --port given) and the image set; a long path of 259 characters and more bytes joins
-# them. The "Omega" files beside "Ωmega" must never be touched.
+# them. The "Omega" files beside "Ωmega" must never be touched. Each transfer has a box of
+# its own, started afresh.
 names_dir=$work/names
 mkdir -p "$names_dir"
 mapfile -t names < <(grep -v '^#' "$here/tests/e2e/file_names.txt" | grep -v '^$')
@@ -267,12 +268,17 @@ run_named() {
     (cd "$(dirname "$stem")" && timeout "$step_limit" wine "$exe" "$@") >"$work/$log.log" 2>&1 \
         </dev/null || status=$?
 }
-wait_stored() {  # wait_stored N: the serving box has stored N uploads
-    for _ in $(seq $((step_limit * 20))); do
-        (( $(grep -c "box: stored in" "$work/box-receive.log" || true) >= $1 )) && return 0
-        sleep 0.05
-    done
-    fail "the box did not store upload $1"
+# A box of its own for each transfer: a box serving one after another (--serve) now and
+# then misses wine's next open of the port.
+transfer_named() {  # transfer_named STEM LOG BOX_ARGS... -- VX20_ARGS...
+    local stem=$1 log=$2 box_args=()
+    shift 2
+    while [[ $1 != -- ]]; do box_args+=("$1"); shift; done
+    shift
+    start_box "${box_args[@]}"
+    run_named "$stem" "$log" "$@"
+    [[ $status -eq 0 ]] || fail "$log: vx20.exe $* ended with status $status"
+    wait_box
 }
 
 # The user's own settings in a profile of each name: Windows' application data folder
@@ -287,21 +293,19 @@ set_app_data() {
 mkdir -p "$names_dir/no settings"
 nowhere=$names_dir/no\ settings/x  # a stem whose folder holds no config.ini
 
-start_box send --image "$work/sent/image.dat" --serve
+send=(send --image "$work/sent/image.dat")
 for stem in "${stems[@]}"; do
     name=$(basename "$stem")
     profile=$names_dir/profiles/$name
     mkdir -p "$profile"
     set_app_data "$(winpath "$profile")"
-    run_named "$nowhere" names-profile-made download "$(winpath "$profile")\\set.dat" \
-        --port "$com"
-    [[ $status -eq 0 ]] || fail "download with the profile $name ended with status $status"
+    transfer_named "$nowhere" names-profile-made "${send[@]}" -- \
+        download "$(winpath "$profile")\\set.dat" --port "$com"
     [[ -f $profile/vx20/config.ini ]] || fail "no config.ini made in the profile $name"
     sed -i 's/^Port=.*/Port=COM5\r/' "$profile/vx20/config.ini"
-    run_named "$nowhere" names-profile download "$(winpath "$profile")\\set.dat"
-    [[ $status -eq 0 ]] || fail "the profile $name's config.ini was not read (status $status)"
-    run_named "$stem" names-download download "$(winpath "$stem").dat"
-    [[ $status -eq 0 ]] || fail "download of $name.dat ended with status $status"
+    transfer_named "$nowhere" names-profile "${send[@]}" -- \
+        download "$(winpath "$profile")\\set.dat"
+    transfer_named "$stem" names-download "${send[@]}" -- download "$(winpath "$stem").dat"
     same_set "$work/sent" image "$(dirname "$stem")" "$name" "the set downloaded as $name.dat"
     want=$(for n in 1 2 3 4 5; do printf '%s.ur%s\n' "$(winpath "$stem")" $n; done)
     [[ $(cat "$stem.dat") == "$want" ]] || fail "$name.dat does not name its files in UTF-8"
@@ -312,30 +316,20 @@ for stem in "${stems[@]}"; do
             fail "inspect did not name $name.$kind as given"
     done
 done
-stop_box
 set_app_data '%USERPROFILE%\AppData\Roaming'
 pass "${#stems[@]} names: settings made and read in a profile of that name"
 pass "${#stems[@]} names: downloaded byte-exact, the index in UTF-8, inspected (.dat and .urt)"
 
-start_box receive --out "$work/names-box" --name got --serve
-uploads=0
 for stem in "${stems[@]}"; do
-    run_named "$stem" names-upload upload "$(winpath "$stem").dat"
-    [[ $status -eq 0 ]] || fail "upload of $(basename "$stem").dat ended with status $status"
-    wait_stored $((++uploads))
+    rm -rf "$work/names-box"
+    transfer_named "$stem" names-upload receive --out "$work/names-box" --name got -- \
+        upload "$(winpath "$stem").dat"
     same_set "$work/sent" image "$work/names-box" got "the set uploaded as $(basename "$stem").dat"
-done
-stop_box
-start_box receive --out "$work/names-box" --name got --urt-count "$urt_packets" --serve
-uploads=0
-for stem in "${stems[@]}"; do
-    run_named "$stem" names-urt upload "$(winpath "$stem").urt"
-    [[ $status -eq 0 ]] || fail "upload of $(basename "$stem").urt ended with status $status"
-    wait_stored $((++uploads))
+    transfer_named "$stem" names-urt receive --out "$work/names-box" --name got \
+        --urt-count "$urt_packets" -- upload "$(winpath "$stem").urt"
     cmp -s "$work/sent/image.urt" "$work/names-box/got.urt" ||
         fail "the box received another .urt for $(basename "$stem").urt"
 done
-stop_box
 for suffix in dat ur1 ur2 ur3 ur4 ur5 urt; do
     [[ $(cat "$omega/Omega.$suffix") == "not this one: $suffix" ]] ||
         fail "Omega.$suffix beside Ωmega was touched"
