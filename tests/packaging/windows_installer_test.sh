@@ -133,22 +133,29 @@ registry_naming_vx20() {
     done
 }
 
+# What wine prints of a program that crashed, in LOG.
+crashed() { grep -a 'Unhandled' "$1" || true; }
+
 install() {
     note "install: $(basename "$setup") /S"
     run 120 wine "$setup" /S || fail "the installer failed (status $?): $(cat "$out")"
+    check "the installer did not crash" test -z "$(crashed "$out")"
 }
 
 # The uninstaller copies itself to the temporary folder, starts the copy and ends; the copy
 # removes the installation, the registry entry last.
 uninstall() {
     note "uninstall: vx20-uninstall.exe /S"
-    run 60 wine "$program_dir/vx20-uninstall.exe" /S || fail "the uninstaller failed: $(cat "$out")"
+    # Its own log: the copy it starts writes there too, after this command ended.
+    timeout -k 5 60 wine "$program_dir/vx20-uninstall.exe" /S >"$work/uninstall.log" 2>&1 </dev/null ||
+        fail "the uninstaller failed: $(cat "$work/uninstall.log")"
     local deadline=$((SECONDS + 60))
     while run 30 wine reg query "$uninstall_key"; do
         [ $SECONDS -lt $deadline ] || fail "the uninstaller did not finish within 60 s"
         sleep 0.5
     done
     sleep 1  # the copy's last steps after the registry
+    check "the uninstaller did not crash" test -z "$(crashed "$work/uninstall.log")"
 }
 
 registry_value() {  # registry_value KEY NAME ("" for the default value): its text
