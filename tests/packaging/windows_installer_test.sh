@@ -133,13 +133,17 @@ registry_naming_vx20() {
     done
 }
 
-# What wine prints of a program that crashed, in LOG.
-crashed() { grep -a 'Unhandled' "$1" || true; }
+# A crash that wine reports in LOG counts as a failed check.
+no_crash() {  # no_crash WHAT LOG
+    local crash
+    crash=$(grep -a 'Unhandled' "$2" || true)
+    [ -z "$crash" ] || check "$1 did not crash: $crash" false
+}
 
 install() {
     note "install: $(basename "$setup") /S"
     run 120 wine "$setup" /S || fail "the installer failed (status $?): $(cat "$out")"
-    check "the installer did not crash" test -z "$(crashed "$out")"
+    no_crash "the installer" "$out"
 }
 
 # The uninstaller copies itself to the temporary folder, starts the copy and ends; the copy
@@ -155,7 +159,7 @@ uninstall() {
         sleep 0.5
     done
     sleep 1  # the copy's last steps after the registry
-    check "the uninstaller did not crash" test -z "$(crashed "$work/uninstall.log")"
+    no_crash "the uninstaller" "$work/uninstall.log"
 }
 
 registry_value() {  # registry_value KEY NAME ("" for the default value): its text
