@@ -42,6 +42,10 @@ quiet 120 wine "$setup" /S
 # Every window on one virtual desktop, which draws their frames without a window manager.
 quiet 30 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
 quiet 30 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f
+# The desktop that the boot started does not take that: a new server, a new desktop.
+quiet 30 wineserver -k || true
+quiet 30 wineserver -w || true
+quiet 30 wineserver -p || true
 
 win_appdata=$(timeout 30 wine cmd /c 'echo %APPDATA%' 2>/dev/null </dev/null | tr -d '\r\n')
 win_profile=$(timeout 30 wine cmd /c 'echo %USERPROFILE%' 2>/dev/null </dev/null | tr -d '\r\n')
@@ -54,11 +58,29 @@ mkdir -p "$user_dir"
 cp "$work/set/set.urt" "$user_dir/Kanäle.urt"
 
 shot() { import -display "$display" -window root "$1"; }
-# Waits until the screen shows more than the bare desktop (a window drawn).
+# A screenshot once the screen stays the same for a second: every window drawn.
+settled_shot() {
+    local before=$work/before.png
+    shot "$before"
+    for _ in $(seq 30); do
+        sleep 1
+        shot "$1"
+        [ "$(compare -metric AE "$before" "$1" null: 2>&1)" = 0 ] && return 0
+        cp "$1" "$before"
+    done
+    echo "the screen did not settle for $1" >&2
+    return 1
+}
+# The bottom right corner of the screen is not black: the desktop is painted.
+desktop_painted() {
+    shot "$work/probe.png"
+    [ "$(convert "$work/probe.png" -format '%[fx:p{799,599}.r+p{799,599}.g+p{799,599}.b > 0]' info:)" = 1 ]
+}
+# Waits until a window is drawn on the desktop (whose bottom right corner is not black, the
+# bare screen's colour).
 wait_drawn() {
     for _ in $(seq 120); do
-        shot "$work/probe.png"
-        [ "$(convert "$work/probe.png" -format '%k' info:)" -gt 1 ] && return 0
+        desktop_painted && [ "$(convert "$work/probe.png" -format '%k' info:)" -gt 1 ] && return 0
         sleep 0.5
     done
     echo "nothing was drawn: $1" >&2
@@ -89,8 +111,8 @@ wait_drawn "Explorer in C:\\Program Files\\vx20"
 sleep 3
 open_row 3
 wait_settings "opened from Explorer in its Program Files folder"
-sleep 3
-shot "$out/vx20-gui-win-first-start.png"
+sleep 2
+settled_shot "$out/vx20-gui-win-first-start.png"
 [ ! -e "$program_dir/config.ini" ] || { echo "a config.ini was made in Program Files" >&2; exit 1; }
 stop_all
 
@@ -101,9 +123,8 @@ wait_drawn "Explorer in $win_user_dir"
 sleep 3
 open_row 1
 wait_settings "a .urt file opened from Explorer"
-sleep 3
-shot "$out/vx20-gui-win-open-urt.png"
+sleep 2
+settled_shot "$out/vx20-gui-win-open-urt.png"
 [ ! -e "$user_dir/config.ini" ] || { echo "a config.ini was made in the user's folder" >&2; exit 1; }
 stop_all
-wait
 echo "saved $out/vx20-gui-win-first-start.png and $out/vx20-gui-win-open-urt.png"

@@ -290,9 +290,11 @@ if [ -n "$with_gui" ]; then
     want_left=$(printf './%s\n' "${settings_dir#"$drive_c"}" "${config#"$drive_c"}")
     check "the user's config.ini is kept as it was" cmp -s "$config" "$work/users-config.ini"
 fi
-check "nothing left in C: but the user's settings${left:+: $left}" test "$left" = "$want_left"
+detail=""
+[ "$left" = "$want_left" ] || detail=": $(echo $left)"
+check "nothing left in C: but the user's settings$detail" test "$left" = "$want_left"
 gone=$(diff <(echo "$files_before") <(snapshot_files) | sed -n 's/^< //p' || true)
-check "nothing that was there before is gone${gone:+: $gone}" test -z "$gone"
+check "nothing that was there before is gone${gone:+: $(echo $gone)}" test -z "$gone"
 left=$(registry_naming_vx20)
 check "nothing in the registry names vx20${left:+: $left}" test -z "$left"
 
