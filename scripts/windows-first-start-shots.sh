@@ -3,6 +3,7 @@
 # installer run silently in a new wine prefix (wine's theme left on), then on one virtual
 # desktop, with clicks sent by xdotool:
 #   vx20-gui-win-first-start.png  Explorer in C:\Program Files\vx20, vx20-gui.exe opened there
+#   vx20-gui-win-first-start-about.png  then its Help > About, which names the settings file
 #   vx20-gui-win-open-urt.png     Explorer in a folder of the user's, a .urt file opened there
 # Each start is a first start (no settings anywhere); the script fails unless the program made
 # the user's %APPDATA%\vx20\config.ini and none in the folder it started in.
@@ -114,6 +115,12 @@ wait_settings "opened from Explorer in its Program Files folder"
 sleep 2
 settled_shot "$out/vx20-gui-win-first-start.png"
 [ ! -e "$program_dir/config.ini" ] || { echo "a config.ini was made in Program Files" >&2; exit 1; }
+# Help > About names the settings file that start made.
+xdotool key alt+h
+sleep 1
+xdotool key a
+sleep 2
+settled_shot "$out/vx20-gui-win-first-start-about.png"
 stop_all
 
 # Explorer in the user's folder, the .urt file (its only row) opened there.
@@ -127,4 +134,5 @@ sleep 2
 settled_shot "$out/vx20-gui-win-open-urt.png"
 [ ! -e "$user_dir/config.ini" ] || { echo "a config.ini was made in the user's folder" >&2; exit 1; }
 stop_all
-echo "saved $out/vx20-gui-win-first-start.png and $out/vx20-gui-win-open-urt.png"
+echo "saved in $out: vx20-gui-win-first-start.png, vx20-gui-win-first-start-about.png," \
+    "vx20-gui-win-open-urt.png"

@@ -314,20 +314,22 @@ path_cases=(
     "too long to be read whole|REG_EXPAND_SZ|$long|same"
     "too long to take the folder|REG_EXPAND_SZ|$near|same"
 )
+differs() { [ "$1" = "$2" ] || printf ' is "%s", not "%s"' "$1" "$2"; }
 for path_case in "${path_cases[@]}"; do
     IFS='|' read -r name type before after <<<"$path_case"
     set_machine_path "$type" "$before"
     want_before=$(machine_path)
     [ "$after" = same ] && want_after=$want_before || want_after="${type/absent/REG_EXPAND_SZ}|$after"
     install
-    check "PATH $name: after the install" test "$(machine_path)" = "$want_after"
+    got=$(machine_path)
+    check "PATH $name: after the install$(differs "$got" "$want_after")" test "$got" = "$want_after"
     uninstall
     got=$(machine_path)
     if [ "$name" = "names the folder already, other letter case" ]; then
         # The uninstaller takes the folder out, whoever put it there: it no longer exists.
         want_before="REG_EXPAND_SZ|C:\\a;C:\\b"
     fi
-    check "PATH $name: after the uninstall" test "$got" = "$want_before"
+    check "PATH $name: after the uninstall$(differs "$got" "$want_before")" test "$got" = "$want_before"
 done
 
 if [ "$failures" -ne 0 ]; then
