@@ -103,9 +103,22 @@ mkdir -p "$user_dir"
 printf '\0\0\0\0\0\1' >"$user_dir/Kanäle.urt"
 printf 'box.ur1\r\n' >"$user_dir/box.dat"
 
+# `reg query ARGS...` with its output in $out: status 0 when found, 1 when reg says there is
+# no such key or value. Anything else (wine failing to start it, say) is tried again, so that
+# it is never taken for an answer.
+reg_query() {
+    local attempt
+    for attempt in 1 2 3; do
+        run 30 wine reg query "$@" && return 0
+        grep -q 'Unable to find' "$out" && return 1
+        sleep 1
+    done
+    fail "reg query $*: $(cat "$out")"
+}
+
 # The machine's PATH as "TYPE|TEXT", or "absent".
 machine_path() {
-    if ! run 30 wine reg query "$environment_key" /v PATH; then
+    if ! reg_query "$environment_key" /v PATH; then
         echo absent
         return
     fi
@@ -154,7 +167,7 @@ uninstall() {
     timeout -k 5 60 wine "$program_dir/vx20-uninstall.exe" /S >"$work/uninstall.log" 2>&1 </dev/null ||
         fail "the uninstaller failed: $(cat "$work/uninstall.log")"
     local deadline=$((SECONDS + 60))
-    while run 30 wine reg query "$uninstall_key"; do
+    while reg_query "$uninstall_key"; do
         [ $SECONDS -lt $deadline ] || fail "the uninstaller did not finish within 60 s"
         sleep 0.5
     done
@@ -164,10 +177,10 @@ uninstall() {
 
 registry_value() {  # registry_value KEY NAME ("" for the default value): its text
     if [ -z "$2" ]; then
-        run 30 wine reg query "$1" /ve || return 1
+        reg_query "$1" /ve || return 1
         tr -d '\r' <"$out" | sed -n 's/^    (Default)    REG_[A-Z_]*    //p'
     else
-        run 30 wine reg query "$1" /v "$2" || return 1
+        reg_query "$1" /v "$2" || return 1
         tr -d '\r' <"$out" | sed -n "s/^    $2    REG_[A-Z_]*    //p"
     fi
 }
