@@ -11,13 +11,6 @@
 namespace vx20::box::test {
 namespace {
 
-BoxImage makeImage(ImageRecipe recipe) {
-    std::string error;
-    auto image = generateImage(recipe, error);
-    EXPECT_TRUE(image) << error;
-    return *image;
-}
-
 std::vector<int> dataCounts(const BoxImage& image) {
     std::vector<int> counts;
     for (const auto& part : image.partitions) {
@@ -42,7 +35,7 @@ void runSender(SenderRun& run, const BoxImage& image, SenderConfig config) {
 TEST(BoxSender, WholeDownloadHandsOutEveryFrameInOrder) {
     ImageRecipe recipe;
     recipe.counts = {1, 0, 1, 1, 1};
-    const BoxImage image = makeImage(recipe);
+    const BoxImage image = generatedImage(recipe);
     SenderRun run;
     run.pc.ignoredEtbs = 3;  // the PC's first ETB is consumed unanswered; a slow PC misses more
     runSender(run, image, {});
@@ -62,7 +55,7 @@ TEST(BoxSender, WholeDownloadHandsOutEveryFrameInOrder) {
 TEST(BoxSender, BadSumIsRejectedAndTheSamePacketSentAgain) {
     ImageRecipe recipe;
     recipe.counts = {0, 0, 1, 0, 0};
-    const BoxImage image = makeImage(recipe);
+    const BoxImage image = generatedImage(recipe);
     SenderConfig config;
     config.faults.badSum = {2, 5};  // Resource, packet 5
     SenderRun run;
@@ -86,7 +79,7 @@ TEST(BoxSender, BadSumIsRejectedAndTheSamePacketSentAgain) {
 TEST(BoxSender, FaultsShowOnTheLine) {
     ImageRecipe recipe;
     recipe.counts = {0, 1, 0, 0, 1};
-    const BoxImage image = makeImage(recipe);
+    const BoxImage image = generatedImage(recipe);
 
     {  // noise before every header's STX
         SenderConfig config;
@@ -147,7 +140,7 @@ TEST(BoxSender, FaultsShowOnTheLine) {
 }
 
 TEST(BoxSender, EndsOnStopOnAFailedLineAndOnASilentPc) {
-    const BoxImage image = makeImage({});
+    const BoxImage image = generatedImage({});
     {
         FakeSerialLink link;
         std::atomic<bool> stop{true};

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
 #include "cli_test_helpers.h"
 #include "support/temp_dir.h"
 
@@ -11,7 +10,6 @@ namespace vx20::cli {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ChildProcess;
 using test::readTextFile;
 using vx20::test::TempDir;
 
@@ -30,7 +28,8 @@ ProgramRun runVx20(const TempDir& dir, std::vector<std::string> args,
     const std::string errPath = dir.file("stderr.txt");
     ProgramRun run;
     {
-        ChildProcess child(args, dir.path().string(), outPath, errPath);
+        platform::ChildProcess child;
+        test::startProgram(child, args, dir.path().string(), outPath, errPath);
         run.status = child.waitFor(timeout);
     }
     run.out = readTextFile(outPath);

@@ -6,7 +6,6 @@
 #include <csignal>
 #include <filesystem>
 
-#include "child_process.h"
 #include "cli_test_helpers.h"
 #include "platform/posix/serial_port.h"
 #include "support/pty_pair.h"
@@ -16,7 +15,6 @@ namespace vx20::cli {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ChildProcess;
 using test::readTextFile;
 
 const std::string vx20Binary = std::string(VX20_BIN_DIR) + "/vx20";
@@ -49,7 +47,8 @@ class CliEndToEnd : public ::testing::Test {
         const std::string err = dir.file(name + ".err");
         Outcome outcome;
         {
-            ChildProcess child(args, dir.path().string(), out, err);
+            platform::ChildProcess child;
+            test::startProgram(child, args, dir.path().string(), out, err);
             outcome.status = child.waitFor(limit);
         }
         outcome.out = readTextFile(out);
@@ -61,15 +60,15 @@ class CliEndToEnd : public ::testing::Test {
     void startBox(std::vector<std::string> args) {
         args.insert(args.begin(), boxBinary);
         args.insert(args.end(), {"--link", port()});
-        box = std::make_unique<ChildProcess>(args, dir.path().string(), dir.file("box.out"),
-                                             dir.file("box.err"));
+        test::startProgram(box, args, dir.path().string(), dir.file("box.out"),
+                           dir.file("box.err"));
         for (int i = 0; i < 200 && !std::filesystem::exists(port()); ++i) {
             std::this_thread::sleep_for(25ms);
         }
         ASSERT_TRUE(std::filesystem::exists(port())) << readTextFile(dir.file("box.out"));
     }
 
-    std::optional<int> boxEnded() { return box->waitFor(10s); }
+    std::optional<int> boxEnded() { return box.waitFor(10s); }
     std::string boxSaid() const { return readTextFile(dir.file("box.out")); }
 
     Outcome vx20(std::vector<std::string> args) {
@@ -87,7 +86,7 @@ class CliEndToEnd : public ::testing::Test {
     }
 
     vx20::test::TempDir dir;
-    std::unique_ptr<ChildProcess> box;
+    platform::ChildProcess box;
 };
 
 TEST_F(CliEndToEnd, DownloadStoresTheBoxImageByteForByte) {
@@ -198,7 +197,8 @@ TEST(CliEndToEndSignal, InterruptDuringTheWaitForTheBoxEndsPromptlyAndFreesThePo
         vx20::test::PtyPair pty;
         const std::string out = dir.file("out");
         const std::string err = dir.file("err");
-        ChildProcess child({vx20Binary, command, "image.dat", "--port", pty.portName()},
+        platform::ChildProcess child;
+        test::startProgram(child, {vx20Binary, command, "image.dat", "--port", pty.portName()},
                            dir.path().string(), out, err);
         for (int i = 0; i < 200 && readTextFile(out).find("Turn On Box") == std::string::npos;
              ++i) {
@@ -207,7 +207,7 @@ TEST(CliEndToEndSignal, InterruptDuringTheWaitForTheBoxEndsPromptlyAndFreesThePo
         ASSERT_NE(readTextFile(out).find("Turn On Box"), std::string::npos) << readTextFile(err);
         std::this_thread::sleep_for(300ms);  // well inside a read of the wait
         const auto interrupted = std::chrono::steady_clock::now();
-        child.sendSignal(SIGINT);
+        child.signal(SIGINT);
         const auto status = child.waitFor(3s);
         const auto took = std::chrono::steady_clock::now() - interrupted;
         ASSERT_EQ(status, 1) << readTextFile(out) << readTextFile(err);

@@ -1,14 +1,19 @@
 #pragma once
-// Small helpers for the command-line tests: a captured stdio stream and a text file. Frames
-// and image files come from support/frame_builder.h.
+// Small helpers for the command-line tests: a captured stdio stream, text files, and the
+// programs of the build started as child processes. Frames and image files come from
+// support/frame_builder.h.
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "support/frame_builder.h"
 
 namespace vx20::cli::test {
@@ -39,6 +44,20 @@ class CapturedFile {
   private:
     std::FILE* file_;
 };
+
+// Starts `argv` in `workDir`, its output and errors into the two files; a program that cannot
+// be started fails the test (and its waits then say nothing ended).
+inline void startProgram(platform::ChildProcess& child, const std::vector<std::string>& argv,
+                         const std::string& workDir, const std::string& outPath,
+                         const std::string& errPath) {
+    std::string error;
+    EXPECT_TRUE(child.start({argv, workDir, outPath, errPath}, error)) << error;
+}
+
+inline std::string readTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 inline void writeText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::trunc);

@@ -20,7 +20,7 @@ constexpr int kComplete = 999;  // every frame of the partition
 // Any other value n: the header and the first n data frames.
 
 const box::BoxImage& downloadImage() {
-    static const box::BoxImage image = generatedImage({1, 1, 1, 1, 1}, 21);
+    static const box::BoxImage image = box::generatedImage({.counts = {1, 1, 1, 1, 1}, .seed = 21});
     return image;
 }
 
@@ -127,7 +127,7 @@ struct UploadCut {
 };
 
 TEST(CutOff, UploadEndsWithThePortErrorAndLeavesTheFilesAlone) {
-    const box::BoxImage image = generatedImage({1, 1, 1, 1, 1}, 22);
+    const box::BoxImage image = box::generatedImage({.counts = {1, 1, 1, 1, 1}, .seed = 22});
     const UploadCut cases[] = {
         {"calling the box", true, {}, 0},
         {"waiting for the header request",
