@@ -10,17 +10,12 @@
 #include <stdlib.h>
 
 #include "protocol/frame.h"
+#include "scripted_pc.h"
 
 namespace vx20::box {
 namespace {
 
-std::vector<int> dataCounts(const BoxImage& image) {
-    std::vector<int> counts;
-    for (const auto& part : image.partitions) {
-        counts.push_back(static_cast<int>(part.dataFrameCount()));
-    }
-    return counts;
-}
+using test::dataCounts;
 
 TEST(BoxImage, GeneratedImageIsDeterministicAndAnnouncesItsCounts) {
     ImageRecipe recipe;

@@ -11,14 +11,6 @@
 namespace vx20::box::test {
 namespace {
 
-std::vector<int> dataCounts(const BoxImage& image) {
-    std::vector<int> counts;
-    for (const auto& part : image.partitions) {
-        counts.push_back(static_cast<int>(part.dataFrameCount()));
-    }
-    return counts;
-}
-
 struct SenderRun {
     FakeSerialLink link;
     DownloadPc pc;

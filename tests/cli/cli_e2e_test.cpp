@@ -15,17 +15,12 @@ namespace vx20::cli {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ProgramRun;
 using test::readTextFile;
 
 const std::string vx20Binary = std::string(VX20_BIN_DIR) + "/vx20";
 const std::string boxBinary = std::string(VX20_BIN_DIR) + "/vx20-box";
 constexpr auto transferLimit = 60s;  // longest any one transfer in these tests may take
-
-struct Outcome {
-    std::optional<int> status;
-    std::string out;
-    std::string err;
-};
 
 class CliEndToEnd : public ::testing::Test {
   protected:
@@ -35,25 +30,16 @@ class CliEndToEnd : public ::testing::Test {
         }
         std::filesystem::create_directories(dir.file("pc"));
         // The image the box sends, and the one the PC uploads.
-        const Outcome made = runProgram(
+        const ProgramRun made = runProgram(
             {boxBinary, "generate", "--out", dir.file("sets"), "--name", "sent", "--urt", "app"},
             "generate", 20s);
         ASSERT_EQ(made.status, 0) << made.out << made.err;
     }
 
-    Outcome runProgram(const std::vector<std::string>& args, const std::string& name,
-                       std::chrono::milliseconds limit) {
-        const std::string out = dir.file(name + ".out");
-        const std::string err = dir.file(name + ".err");
-        Outcome outcome;
-        {
-            platform::ChildProcess child;
-            test::startProgram(child, args, dir.path().string(), out, err);
-            outcome.status = child.waitFor(limit);
-        }
-        outcome.out = readTextFile(out);
-        outcome.err = readTextFile(err);
-        return outcome;
+    ProgramRun runProgram(const std::vector<std::string>& args, const std::string& name,
+                          std::chrono::milliseconds limit) {
+        return test::runProgram(args, dir.path().string(), dir.file(name + ".out"),
+                                dir.file(name + ".err"), limit);
     }
 
     // Starts the box on a new pseudo-terminal, named by the link `port()`.
@@ -71,7 +57,7 @@ class CliEndToEnd : public ::testing::Test {
     std::optional<int> boxEnded() { return box.waitFor(10s); }
     std::string boxSaid() const { return readTextFile(dir.file("box.out")); }
 
-    Outcome vx20(std::vector<std::string> args) {
+    ProgramRun vx20(std::vector<std::string> args) {
         args.insert(args.begin(), vx20Binary);
         return runProgram(args, "vx20", transferLimit);
     }
@@ -91,7 +77,7 @@ class CliEndToEnd : public ::testing::Test {
 
 TEST_F(CliEndToEnd, DownloadStoresTheBoxImageByteForByte) {
     startBox({"send", "--image", sent("dat")});
-    const Outcome run =
+    const ProgramRun run =
         vx20({"download", "pc/image.dat", "--port", port(), "--trace", "pc/trace.txt"});
     EXPECT_EQ(run.status, 0) << run.out << run.err << boxSaid();
     EXPECT_EQ(run.err, "");
@@ -107,7 +93,7 @@ TEST_F(CliEndToEnd, DownloadStoresTheBoxImageByteForByte) {
 
 TEST_F(CliEndToEnd, RejectedPacketEndsTheDownloadWithTheLostPacketsError) {
     startBox({"send", "--image", sent("dat"), "--bad-sum", "channel:3"});
-    const Outcome run =
+    const ProgramRun run =
         vx20({"download", "pc/image.dat", "--port", port(), "--trace", "pc/trace.txt"});
     EXPECT_EQ(run.status, 1) << run.out << run.err << boxSaid();
     EXPECT_EQ(run.err,
@@ -152,7 +138,7 @@ TEST_F(CliEndToEnd, UploadSendsTheWholeSetOrTheChosenPartitions) {
             args.insert(args.end(), {"--only", c.only});
         }
         startBox(boxArgs);
-        const Outcome run = vx20(args);
+        const ProgramRun run = vx20(args);
         EXPECT_EQ(run.status, 0) << run.out << run.err << boxSaid();
         EXPECT_EQ(run.err, "");
         EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
@@ -175,7 +161,7 @@ TEST_F(CliEndToEnd, UrtUploadSendsTheStreamWhole) {
     const std::uint32_t packets = (byte(2) << 24) | (byte(3) << 16) | (byte(4) << 8) | byte(5);
     startBox({"receive", "--out", dir.file("box-urt"), "--name", "got", "--urt-count",
               std::to_string(packets - 1)});
-    const Outcome run = vx20({"upload", sent("urt"), "--port", port()});
+    const ProgramRun run = vx20({"upload", sent("urt"), "--port", port()});
     EXPECT_EQ(run.status, 0) << run.out << run.err << boxSaid();
     EXPECT_NE(run.out.find("Status: Sending URT file\n"), std::string::npos) << run.out;
     EXPECT_EQ(boxEnded(), 0) << boxSaid();

@@ -18,6 +18,7 @@ using e2e::BoxFault;
 using e2e::BoxWrites;
 using e2e::FaultAction;
 using e2e::FaultRig;
+using e2e::framesBefore;
 using test::readTextFile;
 
 const std::string vx20Binary = std::string(VX20_BIN_DIR) + "/vx20";
@@ -27,14 +28,6 @@ const box::BoxImage& image() {
     static const box::BoxImage generated =
         box::generatedImage({.counts = {1, 1, 1, 1, 1}, .seed = 41});
     return generated;
-}
-
-int framesBefore(std::size_t p) {
-    int frames = 0;
-    for (std::size_t i = 0; i < p; ++i) {
-        frames += static_cast<int>(image().partitions[i].frames.size());
-    }
-    return frames;
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
@@ -92,8 +85,8 @@ void interruptAndCheck(FaultRig& rig, const std::vector<std::string>& args, bool
 }
 
 TEST(CliFaultMatrix, InterruptAtEveryWaitOfADownload) {
-    const int flashFrames = framesBefore(1);
-    const int appStart = framesBefore(4);
+    const int flashFrames = framesBefore(image(), 1);
+    const int appStart = framesBefore(image(), 4);
     const InterruptCase cases[] = {
         {"the announcement",
          {FaultAction::Stall, [](const BoxWrites&, std::uint8_t b) { return b == ETB; }},

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,28 @@ inline void startProgram(platform::ChildProcess& child, const std::vector<std::s
 inline std::string readTextFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ProgramRun {
+    std::optional<int> status;  // as a shell reports it; nothing: still running at the limit
+    std::string out;
+    std::string err;
+};
+
+// Runs `argv` in `workDir` until it ends, killing it past `limit`; what it wrote to standard
+// output and error goes through the two files.
+inline ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& workDir,
+                             const std::string& outPath, const std::string& errPath,
+                             std::chrono::milliseconds limit) {
+    ProgramRun run;
+    {
+        platform::ChildProcess child;
+        startProgram(child, argv, workDir, outPath, errPath);
+        run.status = child.waitFor(limit);
+    }
+    run.out = readTextFile(outPath);
+    run.err = readTextFile(errPath);
+    return run;
 }
 
 inline void writeText(const std::string& path, const std::string& text) {

@@ -24,15 +24,6 @@ const box::BoxImage& downloadImage() {
     return image;
 }
 
-// Frames the box writes before partition `p` begins (headers included).
-int framesBefore(std::size_t p) {
-    int frames = 0;
-    for (std::size_t i = 0; i < p; ++i) {
-        frames += static_cast<int>(downloadImage().partitions[i].frames.size());
-    }
-    return frames;
-}
-
 void expectImageSetFiles(const std::string& index, const box::BoxImage& image,
                          const std::array<int, 5>& expected) {
     EXPECT_TRUE(std::filesystem::exists(index)) << "the index file is written first";
@@ -69,8 +60,8 @@ struct DownloadCut {
 };
 
 TEST(CutOff, DownloadEndsWithThePortErrorAndKeepsWhatWasComplete) {
-    const int flashFrames = framesBefore(1);
-    const int appStart = framesBefore(4);
+    const int flashFrames = framesBefore(downloadImage(), 1);
+    const int appStart = framesBefore(downloadImage(), 4);
     const DownloadCut cases[] = {
         {"waiting for the announcement", true, {}, {kAbsent, kAbsent, kAbsent, kAbsent, kAbsent}},
         {"header of Flash Database",

@@ -26,6 +26,16 @@ namespace vx20::e2e {
 inline constexpr auto kCaseBound = std::chrono::seconds(10);  // longest one case may run
 inline constexpr int kRigBaud = kBaud;                        // stored by the pty, not enforced
 
+// Frames the box writes before partition `p` of `image` begins (headers included): where
+// BoxWrites::frames stands then.
+inline int framesBefore(const box::BoxImage& image, std::size_t p) {
+    int frames = 0;
+    for (std::size_t i = 0; i < p; ++i) {
+        frames += static_cast<int>(image.partitions[i].frames.size());
+    }
+    return frames;
+}
+
 class FaultRig : public PcRig {
   public:
     FaultRig() {

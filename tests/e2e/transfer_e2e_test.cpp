@@ -23,13 +23,11 @@ TEST_F(EndToEnd, DownloadStoresTheBoxImageByteForByte) {
     // Short last packets cost the PC a full read time-out each and must still be kept.
     const BoxImage image =
         box::generatedImage({.counts = {1, 0, 2, 1, 1}, .seed = 11, .shortLastLength = 91});
-    box::SendRecord record;
-    startBox([&](SerialLink& boxLink, const std::atomic<bool>* stop) {
-        record = box::BoxSender(image, {}).run(boxLink, stop);
-    });
+    box.serveDownload(image, {});
     const std::string index = dir.file("box.dat");
     EXPECT_TRUE(
         runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }).completed());
+    const box::SendRecord record = box.sent.value_or(box::SendRecord{});
     EXPECT_TRUE(record.completed) << record.error;
     EXPECT_EQ(messageTexts(window), std::vector<std::string>{"Transfer Complete"});
 
@@ -48,13 +46,11 @@ TEST_F(EndToEnd, RejectedPacketGivesTheLostPacketsErrorAndAllFiles) {
     const BoxImage image = box::generatedImage({.counts = {1, 1, 1, 1, 1}, .seed = 12});
     box::SenderConfig config;
     config.faults.badSum = {2, 3};  // Resource, packet 3, spoiled once
-    box::SendRecord record;
-    startBox([&](SerialLink& boxLink, const std::atomic<bool>* stop) {
-        record = box::BoxSender(image, config).run(boxLink, stop);
-    });
+    box.serveDownload(image, config);
     const std::string index = dir.file("lost.dat");
     EXPECT_FALSE(
         runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }).completed());
+    const box::SendRecord record = box.sent.value_or(box::SendRecord{});
     EXPECT_TRUE(record.completed) << record.error;
     EXPECT_EQ(record.naks, 1);
     EXPECT_EQ(window.errorTexts(),
@@ -71,10 +67,7 @@ TEST_F(EndToEnd, ApplicationSoftwareReplyWithoutStxEndsTheDownloadAsComplete) {
     const BoxImage image = box::generatedImage({.counts = {0, 0, 0, 0, 1}, .seed = 15});
     box::SenderConfig config;
     config.faults.noStx = {4, 3};  // the request for packet 3 gets no frame
-    box::SendRecord record;
-    startBox([&](SerialLink& boxLink, const std::atomic<bool>* stop) {
-        record = box::BoxSender(image, config).run(boxLink, stop);
-    });
+    box.serveDownload(image, config);
     const std::string index = dir.file("nostx.dat");
     EXPECT_TRUE(
         runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }).completed());
@@ -88,9 +81,7 @@ TEST_F(EndToEnd, UploadOfADownloadedImageSetGivesTheBoxExactlyItsFrames) {
     const BoxImage image =
         box::generatedImage({.counts = {1, 0, 1, 1, 1}, .seed = 13, .shortLastLength = 40});
     const std::string index = dir.file("round.dat");
-    startBox([&](SerialLink& boxLink, const std::atomic<bool>* stop) {
-        box::BoxSender(image, {}).run(boxLink, stop);
-    });
+    box.serveDownload(image, {});
     ASSERT_TRUE(
         runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }).completed());
 
@@ -101,8 +92,7 @@ TEST_F(EndToEnd, UploadOfADownloadedImageSetGivesTheBoxExactlyItsFrames) {
     box.takeUpload({});
     window.messages.clear();
     EXPECT_TRUE(runPc([&](TransferContext& c) { return runUpload(c, index.c_str()); }).completed());
-    ASSERT_TRUE(box.received);
-    const box::ReceiveRecord& received = *box.received;
+    const box::ReceiveRecord received = box.received.value_or(box::ReceiveRecord{});
     EXPECT_TRUE(received.completed) << received.error;
     EXPECT_TRUE(received.allSumsHeld());
     for (const auto& info : partitionTable) {
@@ -125,12 +115,10 @@ TEST_F(EndToEnd, UrtUploadDeliversTheWholeStream) {
     box::ReceiverConfig config;
     config.urtCount = static_cast<int>(stream.dataFrameCount());
     config.faults.nakOnce = {0, 5};  // rejected and sent again: a .urt upload still completes
-    box::ReceiveRecord received;
-    startBox([&](SerialLink& boxLink, const std::atomic<bool>* stop) {
-        received = box::BoxReceiver(config).run(boxLink, stop);
-    });
+    box.takeUpload(config);
     state.urtMode = isUrtName(urt.c_str());
     EXPECT_TRUE(runPc([&](TransferContext& c) { return runUpload(c, urt.c_str()); }).completed());
+    const box::ReceiveRecord received = box.received.value_or(box::ReceiveRecord{});
     EXPECT_TRUE(received.completed) << received.error;
     EXPECT_EQ(received.urt.rejected, 1);
     EXPECT_EQ(received.urt.image.joined(), stream.joined());

@@ -80,8 +80,12 @@ class GuiTransferTest : public QObject {
         QTest::mouseClick(dialog.control(1005), Qt::LeftButton);
     }
 
-    // Waits for the box to end its side after the transfer (stopping it past the bound).
-    void finishBox() { box_->finish(std::chrono::milliseconds(transferBoundMs)); }
+    // Waits for the box that took an upload to end its side (stopping it past the bound):
+    // what it received.
+    box::ReceiveRecord finishBox() {
+        box_->finish(std::chrono::milliseconds(transferBoundMs));
+        return box_->received.value_or(box::ReceiveRecord{});
+    }
 
     QStringList messageTexts() const {
         QStringList texts;
@@ -127,9 +131,7 @@ class GuiTransferTest : public QObject {
     void downloadFillsEveryBarAndEndsTheDialog() {
         const box::BoxImage image = box::generatedImage(
             {.counts = {1, 0, 1, 1, 1}, .packetLength = packetLength, .seed = 21});
-        box_->start([&image](SerialLink& boxLink, const std::atomic<bool>* stop) {
-            box::BoxSender(image, {}).run(boxLink, stop);
-        });
+        box_->serveDownload(image, {});
         const std::string index = dir_->file("box.dat");
         auto dialog = open(StatusKind::Receiving, index);
         // Enter pressed again while the download runs changes nothing.
@@ -177,14 +179,11 @@ class GuiTransferTest : public QObject {
         QVERIFY2(box::writeImageSet(image, index, error), error.c_str());
         box::ReceiverConfig config;
         config.partitions = {true, false, true, true, true};  // Channel Database unticked
-        box::ReceiveRecord received;
-        box_->start([&received, config](SerialLink& boxLink, const std::atomic<bool>* stop) {
-            received = box::BoxReceiver(config).run(boxLink, stop);
-        });
+        box_->takeUpload(config);
         auto dialog = open(StatusKind::SendingImageSet, index);
         dialog->controlAs<QCheckBox>(1018)->setChecked(false);
         transfer(*dialog);
-        finishBox();
+        const box::ReceiveRecord received = finishBox();
 
         QCOMPARE(
             messageTexts(),
@@ -221,14 +220,11 @@ class GuiTransferTest : public QObject {
         box::ReceiverConfig config;
         config.urtCount = static_cast<int>(stream.dataFrameCount());
         config.faults.nakOnce = {0, 5};  // rejected once, sent again
-        box::ReceiveRecord received;
-        box_->start([&received, config](SerialLink& boxLink, const std::atomic<bool>* stop) {
-            received = box::BoxReceiver(config).run(boxLink, stop);
-        });
+        box_->takeUpload(config);
         state_->urtMode = 1;
         auto dialog = open(StatusKind::SendingUrt, urt);
         transfer(*dialog);
-        finishBox();
+        const box::ReceiveRecord received = finishBox();
 
         QVERIFY2(received.completed, received.error.c_str());
         QCOMPARE(received.urt.image.joined(), stream.joined());
