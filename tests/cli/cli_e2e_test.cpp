@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "cli_test_helpers.h"
-#include "platform/posix/serial_port.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -192,16 +191,7 @@ TEST(CliEndToEndSignal, InterruptDuringTheWaitForTheBoxEndsPromptlyAndFreesThePo
         }
         ASSERT_NE(readTextFile(out).find("Turn On Box"), std::string::npos) << readTextFile(err);
         std::this_thread::sleep_for(300ms);  // well inside a read of the wait
-        const auto interrupted = std::chrono::steady_clock::now();
-        child.signal(SIGINT);
-        const auto status = child.waitFor(3s);
-        const auto took = std::chrono::steady_clock::now() - interrupted;
-        ASSERT_EQ(status, 1) << readTextFile(out) << readTextFile(err);
-        EXPECT_LT(took, 1s);
-        EXPECT_NE(readTextFile(out).find("Cancelled by signal\n"), std::string::npos);
-        EXPECT_EQ(readTextFile(err), "");
-        PosixSerialLink again;
-        EXPECT_EQ(again.open(pty.portName(), 115200), OpenStatus::Ok) << again.lastErrorText();
+        test::interruptAndExpectCancel(child, out, err, pty.portName());
     }
 }
 

@@ -22,7 +22,6 @@ using e2e::framesBefore;
 using test::readTextFile;
 
 const std::string vx20Binary = std::string(VX20_BIN_DIR) + "/vx20";
-constexpr auto cancelBound = 1s;  // Ctrl-C ends the program within this
 
 const box::BoxImage& image() {
     static const box::BoxImage generated =
@@ -70,18 +69,7 @@ void interruptAndCheck(FaultRig& rig, const std::vector<std::string>& args, bool
         8s);
     ASSERT_TRUE(waiting) << readTextFile(out) << readTextFile(err);
     std::this_thread::sleep_for(250ms);  // well inside the read of that wait
-    const auto interrupted = std::chrono::steady_clock::now();
-    child.signal(SIGINT);
-    const auto status = child.waitFor(3s);
-    const auto took = std::chrono::steady_clock::now() - interrupted;
-    EXPECT_EQ(status, 1) << readTextFile(out) << readTextFile(err);
-    EXPECT_LT(took, cancelBound);
-    EXPECT_NE(readTextFile(out).find("Cancelled by signal\n"), std::string::npos)
-        << readTextFile(out);
-    EXPECT_EQ(readTextFile(err), "") << "a cancel is no error";
-    PosixSerialLink again;
-    EXPECT_EQ(again.open(rig.box.portName(), e2e::kRigBaud), OpenStatus::Ok)
-        << again.lastErrorText();
+    test::interruptAndExpectCancel(child, out, err, rig.box.portName());
 }
 
 TEST(CliFaultMatrix, InterruptAtEveryWaitOfADownload) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "platform/platform.h"
 #include "support/frame_builder.h"
 
 namespace vx20::cli::test {
@@ -81,6 +83,24 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv, const std::st
     run.out = readTextFile(outPath);
     run.err = readTextFile(errPath);
     return run;
+}
+
+// Ctrl-C for `child`, which waits with the port `port` open: it must end at once as a cancel
+// (status 1, "Cancelled by signal" on standard output, nothing on standard error) and leave
+// the port free.
+inline void interruptAndExpectCancel(platform::ChildProcess& child, const std::string& outPath,
+                                     const std::string& errPath, const std::string& port) {
+    const auto interrupted = std::chrono::steady_clock::now();
+    child.signal(SIGINT);
+    const auto status = child.waitFor(std::chrono::seconds(3));
+    const auto took = std::chrono::steady_clock::now() - interrupted;
+    EXPECT_EQ(status, 1) << readTextFile(outPath) << readTextFile(errPath);
+    EXPECT_LT(took, std::chrono::seconds(1)) << "Ctrl-C ends the program at once";
+    EXPECT_NE(readTextFile(outPath).find("Cancelled by signal\n"), std::string::npos)
+        << readTextFile(outPath);
+    EXPECT_EQ(readTextFile(errPath), "") << "a cancel is no error";
+    const auto again = platform::makeSerialLink();
+    EXPECT_EQ(again->open(port, 115200), OpenStatus::Ok) << again->lastErrorText();
 }
 
 inline void writeText(const std::string& path, const std::string& text) {

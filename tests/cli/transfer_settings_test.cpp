@@ -47,8 +47,8 @@ TEST(TransferSettings, FlagsOverConfigOverDefaults) {
         {"file and flags: flags win", full, all, "/dev/ttyUSB1", 9600, 2000u, 2000},
         {"file without PacketLength", noPacketLength, none, "COM4", 115200, 2048u, 2048},
         {"file without LastDir is fine", noLastDir, none, "COM5", 38400, std::nullopt, 512},
-        {"only the port flag", full, withFlags("com7", std::nullopt, std::nullopt),
-         "COM7", 57600, std::nullopt, 1024},
+        {"only the port flag", full, withFlags("com7", std::nullopt, std::nullopt), "COM7", 57600,
+         std::nullopt, 1024},
     };
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.name);
