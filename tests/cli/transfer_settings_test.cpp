@@ -56,7 +56,8 @@ TEST(TransferSettings, FlagsOverConfigOverDefaults) {
         if (c.config != nullptr) {
             test::writeText(dir.file("config.ini"), c.config);
         }
-        const Settings settings = transferSettings(dir.path().string(), c.flags);
+        const Settings settings =
+            transferSettings(workingDirectoryOnly(dir.path().string()), c.flags).settings;
         EXPECT_EQ(settings.Port, c.port);
         EXPECT_EQ(settings.BAUD_RATE, c.baud);
         EXPECT_EQ(settings.packetLengthOverride, c.override);
