@@ -7,9 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "child_process.h"
 #include "cli_test_helpers.h"
-#include "platform/posix/serial_port.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -17,7 +15,7 @@ namespace vx20::cli {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ChildProcess;
+using test::ProgramRun;
 using test::readTextFile;
 
 const std::string vx20Binary = std::string(VX20_BIN_DIR) + "/vx20";
@@ -32,12 +30,6 @@ std::uint32_t urtDataPackets(const std::string& urt) {
     return ((byte(2) << 24) | (byte(3) << 16) | (byte(4) << 8) | byte(5)) - 1;
 }
 
-struct Outcome {
-    std::optional<int> status;
-    std::string out;
-    std::string err;
-};
-
 class CliEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -46,44 +38,35 @@ class CliEndToEnd : public ::testing::Test {
         }
         std::filesystem::create_directories(dir.file("pc"));
         // The image the box sends, and the one the PC uploads.
-        const Outcome made = runProgram(
+        const ProgramRun made = runProgram(
             {boxBinary, "generate", "--out", dir.file("sets"), "--name", "sent", "--urt", "app"},
             "generate", 20s);
         ASSERT_EQ(made.status, 0) << made.out << made.err;
     }
 
-    Outcome runProgram(const std::vector<std::string>& args, const std::string& name,
-                       std::chrono::milliseconds limit) {
-        const std::string out = dir.file(name + ".out");
-        const std::string err = dir.file(name + ".err");
-        Outcome outcome;
-        {
-            ChildProcess child(args, dir.path().string(), out, err);
-            outcome.status = child.waitFor(limit);
-        }
-        outcome.out = readTextFile(out);
-        outcome.err = readTextFile(err);
-        return outcome;
+    ProgramRun runProgram(const std::vector<std::string>& args, const std::string& name,
+                          std::chrono::milliseconds limit) {
+        return test::runProgram(args, dir.path().string(), dir.file(name + ".out"),
+                                dir.file(name + ".err"), limit);
     }
 
     // Starts the box on a new pseudo-terminal, named by the link `port()`.
     void startBox(std::vector<std::string> args) {
         args.insert(args.begin(), boxBinary);
         args.insert(args.end(), {"--link", port()});
-        box = std::make_unique<ChildProcess>(args, dir.path().string(), dir.file("box.out"),
-                                             dir.file("box.err"));
+        test::startProgram(box, args, dir.path().string(), dir.file("box.out"),
+                           dir.file("box.err"));
         for (int i = 0; i < 200 && !std::filesystem::exists(port()); ++i) {
             std::this_thread::sleep_for(25ms);
         }
         ASSERT_TRUE(std::filesystem::exists(port())) << readTextFile(dir.file("box.out"));
     }
 
-    std::optional<int> boxEnded() { return box->waitFor(10s); }
+    std::optional<int> boxEnded() { return box.waitFor(10s); }
     // Ends a box that serves one transfer after another: Ctrl-C, and its link is gone.
     void stopBox() {
-        box->sendSignal(SIGINT);
-        EXPECT_TRUE(box->waitFor(10s).has_value()) << boxSaid();
-        box.reset();
+        box.signal(SIGINT);
+        EXPECT_TRUE(box.waitFor(10s).has_value()) << boxSaid();
         EXPECT_FALSE(std::filesystem::exists(port()));
     }
     // Waits until the box has stored `count` uploads.
@@ -104,7 +87,7 @@ class CliEndToEnd : public ::testing::Test {
     }
     std::string boxSaid() const { return readTextFile(dir.file("box.out")); }
 
-    Outcome vx20(std::vector<std::string> args) {
+    ProgramRun vx20(std::vector<std::string> args) {
         args.insert(args.begin(), vx20Binary);
         return runProgram(args, "vx20", transferLimit);
     }
@@ -119,12 +102,12 @@ class CliEndToEnd : public ::testing::Test {
     }
 
     vx20::test::TempDir dir;
-    std::unique_ptr<ChildProcess> box;
+    platform::ChildProcess box;
 };
 
 TEST_F(CliEndToEnd, DownloadStoresTheBoxImageByteForByte) {
     startBox({"send", "--image", sent("dat")});
-    const Outcome run =
+    const ProgramRun run =
         vx20({"download", "pc/image.dat", "--port", port(), "--trace", "pc/trace.txt"});
     EXPECT_EQ(run.status, 0) << run.out << run.err << boxSaid();
     EXPECT_EQ(run.err, "");
@@ -140,7 +123,7 @@ TEST_F(CliEndToEnd, DownloadStoresTheBoxImageByteForByte) {
 
 TEST_F(CliEndToEnd, RejectedPacketEndsTheDownloadWithTheLostPacketsError) {
     startBox({"send", "--image", sent("dat"), "--bad-sum", "channel:3"});
-    const Outcome run =
+    const ProgramRun run =
         vx20({"download", "pc/image.dat", "--port", port(), "--trace", "pc/trace.txt"});
     EXPECT_EQ(run.status, 1) << run.out << run.err << boxSaid();
     EXPECT_EQ(run.err,
@@ -185,7 +168,7 @@ TEST_F(CliEndToEnd, UploadSendsTheWholeSetOrTheChosenPartitions) {
             args.insert(args.end(), {"--only", c.only});
         }
         startBox(boxArgs);
-        const Outcome run = vx20(args);
+        const ProgramRun run = vx20(args);
         EXPECT_EQ(run.status, 0) << run.out << run.err << boxSaid();
         EXPECT_EQ(run.err, "");
         EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
@@ -204,7 +187,7 @@ TEST_F(CliEndToEnd, UrtUploadSendsTheStreamWhole) {
     ASSERT_GT(urt.size(), 6u);
     startBox({"receive", "--out", dir.file("box-urt"), "--name", "got", "--urt-count",
               std::to_string(urtDataPackets(urt))});
-    const Outcome run = vx20({"upload", sent("urt"), "--port", port()});
+    const ProgramRun run = vx20({"upload", sent("urt"), "--port", port()});
     EXPECT_EQ(run.status, 0) << run.out << run.err << boxSaid();
     EXPECT_NE(run.out.find("Status: Sending URT file\n"), std::string::npos) << run.out;
     EXPECT_EQ(boxEnded(), 0) << boxSaid();
@@ -271,7 +254,7 @@ TEST_F(CliEndToEnd, FilesNamedInAnyLettersAreTheFilesSent) {
     startBox({"send", "--image", sent("dat"), "--serve"});
     for (const std::string& stem : stems) {
         SCOPED_TRACE(stem);
-        const Outcome run = vx20({"download", stem + ".dat", "--port", port()});
+        const ProgramRun run = vx20({"download", stem + ".dat", "--port", port()});
         ASSERT_EQ(run.status, 0) << run.out << run.err << boxSaid();
         std::string lines;
         for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
@@ -280,7 +263,7 @@ TEST_F(CliEndToEnd, FilesNamedInAnyLettersAreTheFilesSent) {
         }
         EXPECT_EQ(readTextFile(stem + ".dat"), lines) << "the index names them in UTF-8";
         for (const char* kind : {".dat", ".urt"}) {
-            const Outcome inspected = vx20({"inspect", stem + kind});
+            const ProgramRun inspected = vx20({"inspect", stem + kind});
             EXPECT_EQ(inspected.status, 0) << inspected.out << inspected.err;
             EXPECT_NE(inspected.out.find(stem + kind), std::string::npos) << inspected.out;
         }
@@ -290,7 +273,7 @@ TEST_F(CliEndToEnd, FilesNamedInAnyLettersAreTheFilesSent) {
     startBox({"receive", "--out", dir.file("box-set"), "--name", "got", "--serve"});
     for (std::size_t i = 0; i < stems.size(); ++i) {
         SCOPED_TRACE(stems[i]);
-        const Outcome run = vx20({"upload", stems[i] + ".dat", "--port", port()});
+        const ProgramRun run = vx20({"upload", stems[i] + ".dat", "--port", port()});
         ASSERT_EQ(run.status, 0) << run.out << run.err << boxSaid();
         ASSERT_TRUE(boxStored(i + 1)) << boxSaid();
         for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
@@ -303,7 +286,7 @@ TEST_F(CliEndToEnd, FilesNamedInAnyLettersAreTheFilesSent) {
               std::to_string(urtDataPackets(urt)), "--serve"});
     for (std::size_t i = 0; i < stems.size(); ++i) {
         SCOPED_TRACE(stems[i]);
-        const Outcome run = vx20({"upload", stems[i] + ".urt", "--port", port()});
+        const ProgramRun run = vx20({"upload", stems[i] + ".urt", "--port", port()});
         ASSERT_EQ(run.status, 0) << run.out << run.err << boxSaid();
         ASSERT_TRUE(boxStored(i + 1)) << boxSaid();
         const std::string got = readTextFile(dir.file("box-urt/got.urt"));
@@ -330,7 +313,8 @@ TEST(CliEndToEndSignal, InterruptDuringTheWaitForTheBoxEndsPromptlyAndFreesThePo
         vx20::test::PtyPair pty;
         const std::string out = dir.file("out");
         const std::string err = dir.file("err");
-        ChildProcess child({vx20Binary, command, "image.dat", "--port", pty.portName()},
+        platform::ChildProcess child;
+        test::startProgram(child, {vx20Binary, command, "image.dat", "--port", pty.portName()},
                            dir.path().string(), out, err);
         for (int i = 0; i < 200 && readTextFile(out).find("Turn On Box") == std::string::npos;
              ++i) {
@@ -338,16 +322,7 @@ TEST(CliEndToEndSignal, InterruptDuringTheWaitForTheBoxEndsPromptlyAndFreesThePo
         }
         ASSERT_NE(readTextFile(out).find("Turn On Box"), std::string::npos) << readTextFile(err);
         std::this_thread::sleep_for(300ms);  // well inside a read of the wait
-        const auto interrupted = std::chrono::steady_clock::now();
-        child.sendSignal(SIGINT);
-        const auto status = child.waitFor(3s);
-        const auto took = std::chrono::steady_clock::now() - interrupted;
-        ASSERT_EQ(status, 1) << readTextFile(out) << readTextFile(err);
-        EXPECT_LT(took, 1s);
-        EXPECT_NE(readTextFile(out).find("Cancelled by signal\n"), std::string::npos);
-        EXPECT_EQ(readTextFile(err), "");
-        PosixSerialLink again;
-        EXPECT_EQ(again.open(pty.portName(), 115200), OpenStatus::Ok) << again.lastErrorText();
+        test::interruptAndExpectCancel(child, out, err, pty.portName());
     }
 }
 
