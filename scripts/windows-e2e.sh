@@ -412,6 +412,13 @@ if [[ -x $gui && -x $drive ]]; then
             fail "Omega.$suffix beside $set_name was touched"
     done
 
+    # Started with a file: the file's own name decides between the two uploads.
+    mkdir -p "$gui_work/v1.urt"
+    cp "$work/sent/image.dat" "$gui_work/v1.urt/Ωmega"
+    drive_gui gui-opens-set opens "$(winpath "$gui_work")\\v1.urt\\Ωmega"
+    drive_gui gui-opens-urt opens "$(winpath "$gui_work")\\$urt_name.urt"
+    pass "vx20-gui.exe FILE: the file's own name decides the upload, not a folder's"
+
     write_config
     drive_gui gui-setup setup COM11
     pass "vx20-gui.exe Setup: ignores Escape, refuses what it cannot use, stores what it can"

@@ -283,10 +283,8 @@ INT_PTR CALLBACK Shell::mainProcedure(HWND dialog, UINT message, WPARAM wParam, 
     Shell* self = activeShell;
     switch (message) {
         case WM_INITDIALOG:
-            // Shown once the settings are read, and not at all for a command-line upload.
-            if (self->initialiseMain(dialog)) {
-                ShowWindow(dialog, SW_SHOWNORMAL);
-            }
+            // Shown once the settings are read (initialiseMain), never before.
+            self->initialiseMain(dialog);
             return TRUE;  // the focus goes to "&Exit", the first control in tab order
         case WM_COMMAND:
             self->command(LOWORD(wParam));
@@ -314,10 +312,10 @@ bool Shell::initialiseMain(HWND dialog) {
         requestQuit(1);
         return false;
     }
+    ShowWindow(dialog, SW_SHOWNORMAL);
     if (!commandLineFile_.empty()) {
         chooseUploadFile();
         requestQuit(exitCode_);
-        return false;
     }
     return true;
 }
@@ -434,14 +432,16 @@ void Shell::chooseUploadFile() {
     }
     std::string path;
     if (!commandLineFile_.empty()) {
-        // No dialog: the whole text decides the mode, and LastDir stays as it is.
-        // The text is kept whole (quotation marks too); the file it names is opened
-        // without a pair of quotation marks around it.
+        // No dialog, and LastDir stays as it is. The file it names is opened without a
+        // pair of quotation marks around it. Only the file's own name decides the mode: a
+        // folder named "v1.urt" makes no .urt file of the set inside it.
         path = commandLineFile_;
         if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
             path = path.substr(1, path.size() - 2);
         }
-        services_.state.urtMode = isUrtName(path.c_str());
+        const std::size_t separator = path.find_last_of(platform::pathSeparators());
+        const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+        services_.state.urtMode = isUrtName(name.c_str());
     } else {
         const std::optional<ChosenFile> chosen = askFileName(false, lastDir, mainDialog_);
         if (!chosen) {
@@ -457,8 +457,7 @@ void Shell::chooseUploadFile() {
 }
 
 void Shell::runStatusDialog(StatusKind kind, const std::string& path) {
-    // A command-line upload shows no main dialog, before or after.
-    StatusDialog dialog(kind, services_, path, commandLineFile_.empty() ? mainDialog_ : nullptr);
+    StatusDialog dialog(kind, services_, path, mainDialog_);
     dialog.run();
 }
 

@@ -9,6 +9,9 @@
 //   vx20-gui-drive GUI.exe WORK_DIR setup PORT                 Setup ignores Escape, refuses
 //                                                              bad fields, then stores PORT
 //                                                              and 1024
+//   vx20-gui-drive GUI.exe WORK_DIR opens FILE                 started with FILE: its upload
+//                                                              dialog at once, as FILE's
+//                                                              own name calls for
 //   vx20-gui-drive GUI.exe WORK_DIR nolastdir                  a config.ini without LastDir:
 //                                                              the error naming it, and no
 //                                                              main dialog before it
@@ -577,6 +580,21 @@ void driveWithoutLastDir(const Program& program, const std::string& workDir) {
     check(code == 1, "the program ends with status " + std::to_string(code));
 }
 
+// Started with FILE, the program opens the upload's dialog at once: "Sending status" for a
+// .urt file, "Sending Status" for an image set, decided by the file's own name (a folder
+// named "v1.urt" counts for nothing). Cancel ends the program.
+void driveCommandLine(const Program& program, const std::string& file) {
+    const char* title = isUrt(file) ? "Sending status" : "Sending Status";
+    const HWND status = waitFor([&] { return program.window(title); }, windowWaitMs);
+    check(status != nullptr, std::string("the dialog \"") + title + "\" opens at once");
+    if (status == nullptr) {
+        return;
+    }
+    click(status, ui::dialogId::cancelButton);
+    const long code = program.exitCode(windowWaitMs);
+    check(code == 0, "Cancel ends the program with status " + std::to_string(code));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -588,6 +606,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: vx20-gui-drive GUI.exe WORK_DIR download|upload FILE COUNTS\n"
                      "       vx20-gui-drive GUI.exe WORK_DIR setup PORT\n"
+                     "       vx20-gui-drive GUI.exe WORK_DIR opens FILE\n"
                      "       vx20-gui-drive GUI.exe WORK_DIR nolastdir\n");
         return 2;
     }
@@ -597,7 +616,7 @@ int main(int argc, char** argv) {
     const std::string target = args.size() > 4 ? args[4] : "";
     const auto counts = parseCounts(args.size() > 5 ? args[5] : "");
     {
-        const Program program(exe, workDir, "");
+        const Program program(exe, workDir, scenario == "opens" ? "\"" + target + "\"" : "");
         if (program.started()) {
             if (scenario == "download") {
                 driveDownload(program, target, counts);
@@ -605,6 +624,8 @@ int main(int argc, char** argv) {
                 driveUpload(program, target, counts);
             } else if (scenario == "setup") {
                 driveSetup(program, workDir, target);
+            } else if (scenario == "opens") {
+                driveCommandLine(program, target);
             } else if (scenario == "nolastdir") {
                 driveWithoutLastDir(program, workDir);
             } else {
