@@ -29,10 +29,11 @@ OWN_SPEED_NOTE = ("the port runs at its own speed of 9600 baud: its driver does 
 # After a pulled cable vx20 must end within this time and use at most this much CPU time.
 PULL_END_LIMIT_S = 1.0
 PULL_CPU_LIMIT_S = 0.1
-# A paced transfer may take this much longer than its wire time and the protocol's waits.
+# A paced transfer in all may take this much longer than its wire time and the protocol's
+# waits (the box's pauses between partitions, the start).
 HEADER_WAIT_S = 1.0
 KVM_BOOT_LIMIT_S = 30
-PACED_SLACK_S = 1.5
+PACED_SLACK_S = 3.0
 
 
 class CaseFailed(Exception):
@@ -183,6 +184,9 @@ class Run:
             self.table.append((name, time.monotonic() - started, "FAIL: " +
                                traceback.format_exc(limit=1).strip().splitlines()[-1]))
             raise
+        except KeyboardInterrupt as why:
+            self.table.append((name, time.monotonic() - started, "STOPPED (%s)" % why))
+            raise
         self.table.append((name, time.monotonic() - started, result))
         print("real-serial: %-36s %6.1f s  %s" % (name, self.table[-1][1], result), flush=True)
 
@@ -232,20 +236,34 @@ def wire_seconds(image_dir):
     return total * 10.0 / PACED_BAUD
 
 
+def data_phase(trace, arrow):
+    """From a trace: the data frames (the long ones) that crossed the line in the direction
+    of `arrow` ("<-" in, "->" out): how many, their size and the seconds from the first to
+    the last."""
+    frames = [(float(m.group(1)) / 1000.0, int(m.group(2))) for m in re.finditer(
+        r"^ *([0-9.]+) ms %s @\d+ \d+ bytes, frame L=\d+ \((\d+) bytes\)" % re.escape(arrow),
+        trace, re.M)]
+    frames = [frame for frame in frames if frame[1] > 1000]
+    expect(len(frames) >= 2, "no data frames in the trace:\n" + trace[:2000])
+    return len(frames), frames[0][1], frames[-1][0] - frames[0][0]
+
+
 def uart_paced(direction):
     def body(run):
         image = os.path.join(run.images, "paced")
         wire = wire_seconds(image)
         if direction == "download":
             run.ok("mkdir -p /tmp/paced && start pc vx20 download /tmp/paced/box.dat "
-                   "--port /dev/ttyS0 && await pc 'Turn On Box' 10 && hundredths >/tmp/pc.t0")
+                   "--port /dev/ttyS0 --trace /tmp/paced/trace.log && "
+                   "await pc 'Turn On Box' 10")
             box = run.host_box("send", "--image", os.path.join(image, "box.dat"), "--pace",
                                str(PACED_BAUD))
+            run.ok("hundredths >/tmp/pc.t0")
         else:
             box = run.host_box("receive", "--out", os.path.join(run.args.run, "paced-up"),
                                "--pace", str(PACED_BAUD))
-            run.ok("hundredths >/tmp/pc.t0 && start pc vx20 upload /images/paced/box.dat "
-                   "--port /dev/ttyS0")
+            run.ok("mkdir -p /tmp/paced && hundredths >/tmp/pc.t0 && start pc vx20 upload "
+                   "/images/paced/box.dat --port /dev/ttyS0 --trace /tmp/paced/trace.log")
         run.ok("finish pc 120 && echo $(( $(hundredths) - $(cat /tmp/pc.t0) )) >/tmp/pc.took")
         took = int(run.ok("cat /tmp/pc.took")) / 100.0
         pc = run.results("pc")
@@ -254,15 +272,24 @@ def uart_paced(direction):
         expect_equal(status, 0, "the box's exit status, " + box_log)
         if direction == "download":
             run.same_set("/tmp/paced/box.dat", "/images/paced/box.dat")
-        # The box holds the pace, and vx20 must keep up with it under emulation: the time is
-        # the wire's, plus the waits of the protocol itself (a download reads each of the
-        # five headers until its 1 s time-out) and the box's short pauses between partitions.
+        # The box holds the pace (QEMU's UART has none), and vx20 must keep up with it under
+        # emulation: from the first data frame to the last, the time is the wire's.
+        trace = run.ok("grep ' ms ' /tmp/paced/trace.log")
+        frames, size, seconds = data_phase(trace, "<-" if direction == "download" else "->")
+        on_wire = (frames - 1) * (size + 1) * 10.0 / PACED_BAUD  # a frame and its ENQ
+        expect(seconds >= on_wire * 0.97,
+               "%d frames in %.2f s, faster than the %.2f s of the wire" % (frames, seconds,
+                                                                          on_wire))
+        expect(seconds <= on_wire * 1.15,
+               "%d frames in %.2f s, far above the %.2f s of the wire" % (frames, seconds,
+                                                                        on_wire))
+        # The whole, with the protocol's own waits (a download reads each of the five headers
+        # until its 1 s time-out) and the box's pauses between partitions.
         waits = 5 * HEADER_WAIT_S if direction == "download" else 0.0
-        expect(took >= wire, "%.2f s is less than the %.2f s on the wire" % (took, wire))
         expect(took <= wire + waits + PACED_SLACK_S,
-               "%.2f s is far above the %.2f s on the wire and %.0f s of waits" % (
+               "%.2f s in all, far above the %.2f s on the wire and %.0f s of waits" % (
                    took, wire, waits))
-        return "%.1f s for %.1f s on the wire and %.0f s of header waits" % (took, wire, waits)
+        return "data %.2f s for %.2f s on the wire; %.1f s in all" % (seconds, on_wire, took)
     return body
 
 
@@ -524,6 +551,10 @@ def main():
 
     # Stopped from outside (a time limit, Ctrl-C): power the guest off on the way out.
     def stop(signum, _frame):
+        # Once: the way out (the guest powered off, the table) must not be cut short by the
+        # same stop coming again from the process group or the calling script.
+        for other in (signal.SIGTERM, signal.SIGHUP, signal.SIGALRM, signal.SIGINT):
+            signal.signal(other, signal.SIG_IGN)
         raise KeyboardInterrupt("time limit" if signum == signal.SIGALRM else "signal %d" % signum)
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGHUP, stop)
@@ -533,6 +564,7 @@ def main():
     run = Run(args)
     started = time.monotonic()
     failed = False
+    stopped = False
     try:
         run.guest, accel = boot(args)
         booted = time.monotonic() - started
@@ -546,14 +578,16 @@ def main():
         failed = True
         print("real-serial: the guest failed: %s" % error, flush=True)
     except KeyboardInterrupt as why:
-        failed = True
+        failed = stopped = True
         print("real-serial: stopped (%s)" % (why or "Ctrl-C"), flush=True)
     finally:
         for box in run.live_boxes:
             stop_process(box)
         signal.alarm(0)
         if run.guest is not None:
-            run.guest.power_off()
+            # A stopped run may have left the guest's shell busy with a command; QEMU is
+            # then ended after a short wait.
+            run.guest.power_off(seconds=2 if stopped else 20)
         if run.holder is not None:
             os.close(run.holder)
     total = time.monotonic() - started
