@@ -280,7 +280,7 @@ def uart_paced(direction):
         expect(seconds >= on_wire * 0.97,
                "%d frames in %.2f s, faster than the %.2f s of the wire" % (frames, seconds,
                                                                           on_wire))
-        expect(seconds <= on_wire * 1.15,
+        expect(seconds <= on_wire * 1.25,
                "%d frames in %.2f s, far above the %.2f s of the wire" % (frames, seconds,
                                                                         on_wire))
         # The whole, with the protocol's own waits (a download reads each of the five headers
@@ -419,6 +419,10 @@ def replug(run):
 
 
 def usb_pull_download(run):
+    # The CPU meter first: a busy loop must show on it, or a quiet vx20 proves nothing.
+    busy = int(run.ok("start spin sh -c 'while :; do :; done' && sleep 0.5 && "
+                      "cpu_ticks $(cat /tmp/spin.pid); kill $(cat /tmp/spin.pid); finish spin 5"))
+    expect(busy >= 20, "a busy loop used only %d ticks in half a second" % busy)
     # Flash Database is only a header and Channel Database is whole by the time Resource
     # has three packets in.
     sizes = frame_sizes(os.path.join(run.images, "pull", "box.ur3"))

@@ -113,6 +113,7 @@ OpenStatus PosixSerialLink::open(const std::string& portName, int baudRate) {
         tcsetattr(fd_, TCSANOW, &asked) != 0) {
         return failOpen(OpenStatus::CannotSetState, systemText(errno));
     }
+    // tcsetattr succeeds when any part of the change was made: judge what the port took.
     termios taken{};
     if (tcgetattr(fd_, &taken) != 0) {
         return failOpen(OpenStatus::CannotSetState, systemText(errno));
