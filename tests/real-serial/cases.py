@@ -20,7 +20,6 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from guest import Guest, GuestError, start_process, stop_process  # noqa: E402
 
-PARTITIONS = ("Flash Data", "Channel Database", "Resource", "Eeprom Data", "Application Software")
 PACED_BAUD = 115200
 BOX_CABLE = "/dev/serial/by-id/usb-Vx20Lab_BoxCable_B0X22-if00"
 PORT_GONE_REASON = "end of file: the line hung up (device gone or closed)"
@@ -29,11 +28,12 @@ OWN_SPEED_NOTE = ("the port runs at its own speed of 9600 baud: its driver does 
 # After a pulled cable vx20 must end within this time and use at most this much CPU time.
 PULL_END_LIMIT_S = 1.0
 PULL_CPU_LIMIT_S = 0.1
+# A download reads each header until this time-out: a wait of the protocol itself.
+HEADER_WAIT_S = 1.0
 # A paced transfer in all may take this much longer than its wire time and the protocol's
 # waits (the box's pauses between partitions, the start).
-HEADER_WAIT_S = 1.0
-KVM_BOOT_LIMIT_S = 30
 PACED_SLACK_S = 3.0
+KVM_BOOT_LIMIT_S = 30
 
 
 class CaseFailed(Exception):
@@ -112,10 +112,10 @@ class Run:
 
     def same_files(self, pairs):
         """Compares guest files byte for byte: (got, wanted) pairs."""
-        for got, wanted in pairs:
-            answer = self.sh("cmp %s %s" % (got, wanted))
-            expect(answer.status == 0, "%s differs from %s: %s%s" % (got, wanted, answer.out,
-                                                                      answer.err))
+        answer = self.sh("; ".join("cmp %s %s || echo %s" % (got, wanted, got)
+                                   for got, wanted in pairs))
+        expect(answer.out == "" and answer.err == "",
+               "files differ from what was sent:\n%s%s" % (answer.out, answer.err))
 
     def same_set(self, got_dat, wanted_dat, partitions=range(1, 6)):
         got = got_dat[:-4]
