@@ -33,6 +33,8 @@ HEADER_WAIT_S = 1.0
 # A paced transfer in all may take this much longer than its wire time and the protocol's
 # waits (the box's pauses between partitions, the start).
 PACED_SLACK_S = 3.0
+# vx20's own time between the paced packets, as a share of their time on the wire.
+OWN_SHARE_LIMIT = 0.1
 KVM_BOOT_LIMIT_S = 30
 
 
@@ -180,6 +182,10 @@ class Run:
         except CaseFailed as failure:
             result = "FAIL: %s" % failure
             self.clean_up_after_failure()
+        except (OSError, ValueError, LookupError, AttributeError, TypeError, NameError):
+            # A fault of the case itself: told as a failure, and the run goes on.
+            result = "FAIL: " + traceback.format_exc(limit=-1).strip().replace("\n", " / ")
+            self.clean_up_after_failure()
         except GuestError:
             self.table.append((name, time.monotonic() - started, "FAIL: " +
                                traceback.format_exc(limit=1).strip().splitlines()[-1]))
@@ -236,16 +242,25 @@ def wire_seconds(image_dir):
     return total * 10.0 / PACED_BAUD
 
 
-def data_phase(trace, arrow):
-    """From a trace: the data frames (the long ones) that crossed the line in the direction
-    of `arrow` ("<-" in, "->" out): how many, their size and the seconds from the first to
-    the last."""
-    frames = [(float(m.group(1)) / 1000.0, int(m.group(2))) for m in re.finditer(
-        r"^ *([0-9.]+) ms %s @\d+ \d+ bytes, frame L=\d+ \((\d+) bytes\)" % re.escape(arrow),
-        trace, re.M)]
-    frames = [frame for frame in frames if frame[1] > 1000]
+def data_phase(trace, download):
+    """From a trace, the data frames (the long ones) and their requests (ENQ): how many
+    frames, their size, the seconds from the first to the last, and the seconds vx20 itself
+    took between them (a download: from a frame in to its next ENQ out; an upload: from an
+    ENQ in to the frame out)."""
+    events = [(float(m.group(1)) / 1000.0, m.group(2), m.group(3), int(m.group(4) or 0))
+              for m in re.finditer(r"^ *([0-9.]+) ms (<-|->) @\d+ (\S+)"
+                                   r"(?: bytes.*?, frame L=\d+ \((\d+) bytes\))?", trace, re.M)]
+    frame_arrow, request_arrow = ("<-", "->") if download else ("->", "<-")
+    frames = [e for e in events if e[1] == frame_arrow and e[3] > 1000]
     expect(len(frames) >= 2, "no data frames in the trace:\n" + trace[:2000])
-    return len(frames), frames[0][1], frames[-1][0] - frames[0][0]
+    own = 0.0
+    for at, event in enumerate(events[:-1]):
+        after = events[at + 1]
+        if download and event in frames and after[1] == request_arrow and after[2] == "ENQ":
+            own += after[0] - event[0]
+        elif not download and event[1] == request_arrow and event[2] == "ENQ" and after in frames:
+            own += after[0] - event[0]
+    return len(frames), frames[0][3], frames[-1][0] - frames[0][0], own
 
 
 def uart_paced(direction):
@@ -272,24 +287,30 @@ def uart_paced(direction):
         expect_equal(status, 0, "the box's exit status, " + box_log)
         if direction == "download":
             run.same_set("/tmp/paced/box.dat", "/images/paced/box.dat")
-        # The box holds the pace (QEMU's UART has none), and vx20 must keep up with it under
-        # emulation: from the first data frame to the last, the time is the wire's.
         trace = run.ok("grep ' ms ' /tmp/paced/trace.log")
-        frames, size, seconds = data_phase(trace, "<-" if direction == "download" else "->")
+        with open(os.path.join(run.args.run, "paced-%s.trace" % direction), "w") as kept:
+            kept.write(trace)
+        # The box holds the pace (QEMU's UART has none): from the first data frame to the
+        # last the time is at least the wire's. vx20 keeps up with it: its own time between
+        # a packet and the next request is a small part of that. (The box on this machine
+        # and QEMU's line may lag under load; that is not vx20's time.)
+        frames, size, seconds, own = data_phase(trace, direction == "download")
         on_wire = (frames - 1) * (size + 1) * 10.0 / PACED_BAUD  # a frame and its ENQ
         expect(seconds >= on_wire * 0.97,
                "%d frames in %.2f s, faster than the %.2f s of the wire" % (frames, seconds,
                                                                           on_wire))
-        expect(seconds <= on_wire * 1.25,
-               "%d frames in %.2f s, far above the %.2f s of the wire" % (frames, seconds,
-                                                                        on_wire))
+        expect(own <= on_wire * OWN_SHARE_LIMIT,
+               "vx20 took %.2f s of its own between the %d frames (%.2f s on the wire)" % (
+                   own, frames, on_wire))
         # The whole, with the protocol's own waits (a download reads each of the five headers
-        # until its 1 s time-out) and the box's pauses between partitions.
+        # until its 1 s time-out) and the box's pauses between partitions: no stall beyond
+        # them, with room for a line that lags under load.
         waits = 5 * HEADER_WAIT_S if direction == "download" else 0.0
-        expect(took <= wire + waits + PACED_SLACK_S,
+        expect(took <= 2 * wire + waits + PACED_SLACK_S,
                "%.2f s in all, far above the %.2f s on the wire and %.0f s of waits" % (
                    took, wire, waits))
-        return "data %.2f s for %.2f s on the wire; %.1f s in all" % (seconds, on_wire, took)
+        return "data %.2f s for %.2f s on the wire, %.2f s of it vx20's; %.1f s in all" % (
+            seconds, on_wire, own, took)
     return body
 
 

@@ -67,7 +67,7 @@ cpu_ticks() {
     stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
     # Fields after the command name, which is in parentheses and may hold spaces.
     set -- ${stat##*") "}
-    echo $(($12 + $13))
+    echo $((${12} + ${13}))
 }
 
 # pull_when NAME CONDITION: once the shell command CONDITION succeeds while NAME runs, takes
