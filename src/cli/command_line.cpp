@@ -165,6 +165,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Streams strea
     ports->add_flag("--all", invocation.allPorts,
                     "also list port names with no device behind them, marked \"no UART\"");
 
+    // Which settings file the transfers read is told where it matters.
+    const std::string settingsHelp = settingsFileHelp(platform::settingsPlaces());
+    for (CLI::App* shown : {&app, download, upload}) {
+        shown->footer(settingsHelp);
+    }
+
     std::vector<std::string> reversed(args.rbegin(), args.rend() - (args.empty() ? 0 : 1));
     std::ostringstream out;
     std::ostringstream err;
