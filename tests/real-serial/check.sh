@@ -132,7 +132,8 @@ build_initramfs() {
     local program library
     for program in vx20 vx20-box; do
         strip -o "$root/bin/$program" "$build/bin/$program"
-        for library in $(ldd "$build/bin/$program" | awk '/=> \// { print $3 } /^\t\// { print $1 }'); do
+        for library in $(ldd "$build/bin/$program" |
+            awk '/=> \// { print $3 } /^\t\// { print $1 }'); do
             mkdir -p "$root$(dirname "$library")"
             [ -f "$root$library" ] || cp -L "$library" "$root$library"
         done
@@ -143,9 +144,10 @@ build_initramfs() {
     # full: every partition, for the byte-for-byte cases; paced: one partition of 16 packets
     # for the paced pair; pull: Channel Database whole before Resource, where the cable is
     # pulled. 16 packets of 2048 bytes are about 2.9 s at 115200 baud.
-    "$build/bin/vx20-box" generate --out "$root/images/full" --counts 1,1,1,1,1 --seed 22 >/dev/null
-    "$build/bin/vx20-box" generate --out "$root/images/paced" --counts 0,0,1,0,0 --seed 23 >/dev/null
-    "$build/bin/vx20-box" generate --out "$root/images/pull" --counts 0,1,1,0,0 --seed 24 >/dev/null
+    local box=$build/bin/vx20-box
+    "$box" generate --out "$root/images/full" --counts 1,1,1,1,1 --seed 22 >/dev/null
+    "$box" generate --out "$root/images/paced" --counts 0,0,1,0,0 --seed 23 >/dev/null
+    "$box" generate --out "$root/images/pull" --counts 0,1,1,0,0 --seed 24 >/dev/null
     (cd "$root" && find . | cpio -o -H newc --quiet) | gzip -1 >"$run/initramfs.gz"
 }
 

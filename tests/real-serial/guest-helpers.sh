@@ -66,6 +66,7 @@ cpu_ticks() {
     local stat
     stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
     # Fields after the command name, which is in parentheses and may hold spaces.
+    # shellcheck disable=SC2086 # split into fields on purpose
     set -- ${stat##*") "}
     echo $((${12} + ${13}))
 }
@@ -113,6 +114,7 @@ make_by_id() {
 }
 
 plug() {
+    # shellcheck disable=SC2086 # one module parameter a word
     insmod /modules/g_serial.ko $usb_strings || return 1
     local tenths=50
     while [ ! -e /dev/ttyACM0 ] || [ ! -e /dev/ttyGS0 ]; do
