@@ -624,6 +624,9 @@ def main():
         if name not in ran:
             print("| %s | - | not run |" % name)
     print("| all, boot to power-off | %.1f | |" % total)
+    if run.guest is not None and run.guest.resent:
+        print("(%d commands reached the guest's console damaged and were sent again)" %
+              run.guest.resent)
     failed = failed or any(not result.startswith("pass") for _, _, result in run.table)
     failed = failed or len(ran) < len(CASES) + 1
     return 1 if failed else 0

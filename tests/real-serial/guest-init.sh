@@ -2,9 +2,12 @@
 # The guest's first process: mounts what the programs need, loads the USB modules in their
 # order and then serves the host on the console (the second UART), one command a line.
 #
-# For each line it runs `sh -c LINE` and answers with
+# Each line is "MD5 COMMAND", MD5 the command's digest: the console may drop a byte now and
+# then, and a command cut short must not run. For a whole command it runs `sh -c COMMAND`
+# and answers with
 #   @@N OUT, the command's standard output, @@N ERR, its standard error, @@N RC STATUS
-# where N counts the commands; every marker stands on a line of its own after a line break.
+# where N counts the commands run; for any other line it answers @@BAD and runs nothing.
+# Every marker stands on a line of its own after a line break.
 /bin/busybox --install -s /bin
 export PATH=/bin:/usr/bin
 mount -t proc proc /proc
@@ -26,8 +29,13 @@ done
 number=0
 echo "@@READY" >"$console"
 while IFS= read -r line <"$console"; do
+    command=${line#* }
+    if [ "$(printf '%s' "$command" | md5sum)" != "${line%% *}  -" ]; then
+        printf '\n@@BAD\n' >"$console"
+        continue
+    fi
     number=$((number + 1))
-    sh -c "$line" >/tmp/.out 2>/tmp/.err </dev/null
+    sh -c "$command" >/tmp/.out 2>/tmp/.err </dev/null
     status=$?
     {
         printf '\n@@%d OUT\n' "$number"

@@ -6,6 +6,7 @@ to the guest's init, which answers with the command's output, errors and exit st
 """
 
 import ctypes
+import hashlib
 import os
 import re
 import signal
@@ -14,6 +15,7 @@ import threading
 import time
 
 PR_SET_PDEATHSIG = 1
+SEND_ATTEMPTS = 3  # a command damaged on the console is sent this often before giving up
 
 
 def _die_with_parent():
@@ -63,6 +65,7 @@ class Guest:
         self._stderr = b""
         self._lock = threading.Condition()
         self._number = 0
+        self.resent = 0  # commands sent again after the console damaged them
         self.line_pty = None
         argv = [
             "qemu-system-x86_64", "-accel", accel, "-cpu", "max" if accel == "tcg" else "host",
@@ -141,25 +144,36 @@ class Guest:
         if failed:
             raise GuestError("modules not loaded: " + b", ".join(failed).decode())
 
-    def run(self, command, seconds=60):
-        """Runs `command` with the guest's sh; its Answer. Raises GuestError on no answer."""
-        assert "\n" not in command
-        self._number += 1
-        started = time.monotonic()
-        self.process.stdin.write(command.encode() + b"\n")
+    def _send(self, command):
+        """Writes `command` to the guest's console with its digest (see guest-init.sh)."""
+        digest = hashlib.md5(command.encode()).hexdigest()
+        self.process.stdin.write(("%s %s\n" % (digest, command)).encode())
         self.process.stdin.flush()
-        n = self._number
-        found = self._wait_for(
-            rb"\n@@%d OUT\n(.*?)\n@@%d ERR\n(.*?)\n@@%d RC (\d+)\n" % (n, n, n), seconds)
-        return Answer(int(found.group(3)), found.group(1).decode(errors="replace"),
-                      found.group(2).decode(errors="replace"), time.monotonic() - started)
+
+    def run(self, command, seconds=60):
+        """Runs `command` with the guest's sh; its Answer. A command that reached the guest
+        damaged is sent again. Raises GuestError on no answer."""
+        assert "\n" not in command
+        started = time.monotonic()
+        n = self._number + 1
+        for _ in range(SEND_ATTEMPTS):
+            self._send(command)
+            found = self._wait_for(
+                rb"\n@@BAD\n|\n@@%d OUT\n(.*?)\n@@%d ERR\n(.*?)\n@@%d RC (\d+)\n" % (n, n, n),
+                seconds)
+            if found.group(3) is not None:
+                self._number = n
+                return Answer(int(found.group(3)), found.group(1).decode(errors="replace"),
+                              found.group(2).decode(errors="replace"),
+                              time.monotonic() - started)
+            self.resent += 1
+        raise GuestError("the guest's console damaged %r %d times" % (command, SEND_ATTEMPTS))
 
     def power_off(self, seconds=20):
         """Asks the guest to power off; ends QEMU if it does not. Harmless when gone."""
         if self.process.poll() is None:
             try:
-                self.process.stdin.write(b"poweroff -f\n")
-                self.process.stdin.flush()
+                self._send("poweroff -f")
             except OSError:
                 pass
             try:
