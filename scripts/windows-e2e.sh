@@ -10,7 +10,8 @@
 # look-alike never touched. With vx20-gui.exe built, the same through the desktop
 # program's dialogs, started in a folder named in many letters (names through the save and
 # open dialogs, wine's theme on): a download, an image-set and a .urt upload, the commands
-# refused while a transfer runs, the bars' pixels, Setup, and a config.ini without LastDir.
+# refused while a transfer runs, the bars' pixels, Setup, a config.ini without LastDir, and
+# a new user's first start.
 # Usage: scripts/windows-e2e.sh WINDOWS_BUILD_DIR HOST_BIN_DIR
 # What wine cannot show: a second open of a COM port succeeds under wine (Windows refuses
 # it), so exclusive use is left to the unit test of the arguments given to CreateFile.
@@ -127,6 +128,14 @@ wineserver -w >/dev/null 2>&1 </dev/null || true
 wineserver -p >/dev/null 2>&1 </dev/null || true
 wine wineboot >/dev/null 2>&1 </dev/null
 
+# The prefix's user starts without settings of vx20: a transfer run where the working folder
+# has no config.ini makes %APPDATA%\vx20\config.ini with the defaults, and one left by an
+# earlier run (a packet length set in Setup) would change what the box is asked for.
+appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null </dev/null | tr -d '\r')
+user_settings=$(winepath -u "$appdata\\vx20\\config.ini" 2>/dev/null </dev/null)
+[[ -n $appdata && -n $user_settings ]] || fail "no application data folder in the prefix"
+rm -rf "$(dirname "$user_settings")"
+
 "$host_bin/vx20-box" generate --out "$work/sent" --name image --urt app \
     >"$work/generate.log" 2>&1 || fail "vx20-box generate failed"
 
@@ -161,6 +170,26 @@ run_exe urt upload sent/image.urt --port "$com"
 wait_box
 cmp -s "$work/sent/image.urt" "$work/box/stream.urt" || fail "the box received another .urt"
 pass ".urt upload: byte-exact"
+
+echo "== the user's own settings, from any folder"
+# %APPDATA%\vx20\config.ini names the port; vx20.exe started in a folder without a
+# config.ini, without --port, finds it there.
+mkdir -p "$(dirname "$user_settings")" "$work/anywhere"
+printf '[OPTIONS]\r\nLastDir=C:\\\r\nPort=%s\r\nPacketLength=2048\r\n' "$com" >"$user_settings"
+(cd "$work/anywhere" && timeout "$step_limit" wine "$exe" --help) >"$work/anywhere-help.log" 2>&1 </dev/null ||
+    fail "vx20.exe --help failed"
+tr -d '\r' <"$work/anywhere-help.log" | grep -qF "$appdata\\vx20\\config.ini" ||
+    fail "vx20.exe --help does not name $appdata\\vx20\\config.ini"
+start_box send --image "$work/sent/image.dat"
+status=0
+(cd "$work/anywhere" && timeout "$step_limit" wine "$exe" download got.dat) \
+    >"$work/anywhere.log" 2>&1 </dev/null || status=$?
+[[ $status -eq 0 ]] || fail "a download with the user's settings ended with status $status"
+wait_box
+same_set "$work/sent" image "$work/anywhere" got "the download with the user's settings"
+[[ ! -e $work/anywhere/config.ini ]] || fail "vx20.exe made a config.ini in the working folder"
+rm -f "$user_settings"
+pass "a download without --port from another folder: Port of %APPDATA%\\vx20\\config.ini"
 
 echo "== the box cut off mid-transfer"
 start_box send --image "$work/sent/image.dat" --pace 115200
@@ -426,6 +455,15 @@ if [[ -x $gui && -x $drive ]]; then
     gui_dir=$gui_no_last_dir
     drive_gui gui-nolastdir nolastdir
     pass "vx20-gui.exe with a config.ini without LastDir: the error naming it, no main dialog"
+
+    # A new user's first start: started in an empty folder with no settings of vx20 in the
+    # profile, it opens its main dialog and makes %APPDATA%\vx20\config.ini, which About
+    # names and Setup writes; a read-only one is named by Setup, which stays open.
+    gui_dir=$work/gui-first
+    rm -rf "$gui_dir"
+    mkdir -p "$gui_dir"
+    drive_gui gui-first-start first-start
+    pass "vx20-gui.exe first start: main dialog, settings made in the profile, Setup writes there"
 fi
 
 echo "windows-e2e: OK"

@@ -354,7 +354,7 @@ bool TerminalWindow::isOptionTicked(int checkBoxId) {
 }
 
 void TerminalWindow::showMessage(const char* text, const char* caption, MessageIcon icon,
-                                 MessageOwner owner) {
+                                 MessageOwner /*owner*/) {
     finishProgress();
     std::fflush(out_);
     // An error is introduced by its caption; any other message is its text alone.
@@ -365,10 +365,10 @@ void TerminalWindow::showMessage(const char* text, const char* caption, MessageI
     }
     message += messageLines(text);
     message += '\n';
-    if (owner == MessageOwner::MainWindow && portReason_) {
-        const std::string reason = portReason_();
-        if (!reason.empty()) {
-            message += "  " + reason + '\n';
+    if (error && errorNote_) {
+        const std::string note = errorNote_();
+        if (!note.empty()) {
+            message += "  " + note + '\n';
         }
     }
     std::FILE* stream = error ? err_ : out_;

@@ -28,11 +28,9 @@ class TerminalWindow final : public TransferWindow {
     TerminalWindow(std::FILE* out, std::FILE* err, bool interactive, Clock clock = {});
     ~TerminalWindow() override;
 
-    // The operating system's reason for the last port failure, printed below a port
-    // message (the link's lastErrorText).
-    void setPortErrorReason(std::function<std::string()> reason) {
-        portReason_ = std::move(reason);
-    }
+    // A line printed below each error message when it gives one: the port's name and the
+    // system's reason below a failure of the port (see portFailureNote).
+    void setErrorNote(std::function<std::string()> note) { errorNote_ = std::move(note); }
     // Which send options count as ticked, in partition table order.
     void setTickedPartitions(const std::array<bool, partitionCount>& ticked) { ticked_ = ticked; }
 
@@ -88,7 +86,7 @@ class TerminalWindow final : public TransferWindow {
     std::FILE* out_;
     std::FILE* err_;
     bool interactive_;
-    std::function<std::string()> portReason_;
+    std::function<std::string()> errorNote_;
     std::array<bool, partitionCount> ticked_{true, true, true, true, true};
     std::array<Bar, partitionCount + 1> bars_{};  // the five partitions and the .urt bar
     Bar* activeBar_ = nullptr;                    // the bar that moved last

@@ -53,6 +53,7 @@ OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
         return OpenStatus::CannotOpen;
     }
     lastError_.clear();
+    ownSpeed_.reset();
     const std::optional<std::string> device = platform::devicePathForPort(portName);
     if (!device) {
         return failOpen(OpenStatus::CannotOpen,
@@ -80,6 +81,7 @@ OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
         return failOpen(OpenStatus::CannotSetState, "the system cannot set a line speed of " +
                                                         std::to_string(baudRate) + " baud");
     }
+    const DCB before = dcb;
     applyLineSettings(dcb, baudRate);
     if (!SetCommState(handle, &dcb)) {
         return failOpen(OpenStatus::CannotSetState, lastSystemError());
@@ -90,10 +92,19 @@ OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
     if (!GetCommState(handle, &taken)) {
         return failOpen(OpenStatus::CannotSetState, lastSystemError());
     }
-    if (taken.BaudRate != dcb.BaudRate || taken.ByteSize != 8 || taken.Parity != NOPARITY ||
-        taken.StopBits != ONESTOPBIT) {
-        return failOpen(OpenStatus::CannotSetState,
-                        "the port did not take 8N1 at " + std::to_string(baudRate) + " baud");
+    switch (checkTakenLine(before, dcb, taken)) {
+        case LineCheck::Taken:
+            break;
+        case LineCheck::OwnSpeed:
+            ownSpeed_ = static_cast<int>(taken.BaudRate);
+            break;
+        case LineCheck::FormatRefused:
+            return failOpen(OpenStatus::CannotSetState,
+                            "the port did not take 8 data bits, no parity, 1 stop bit in raw mode");
+        case LineCheck::SpeedRefused:
+            return failOpen(OpenStatus::CannotSetState,
+                            "the port did not take " + std::to_string(baudRate) +
+                                " baud; it runs at " + std::to_string(taken.BaudRate) + " baud");
     }
     if (!useWaits(nextWaitMs(deadlineAfter(readTimeoutMs_)),
                   nextWaitMs(deadlineAfter(writeTimeoutMs_)))) {
@@ -260,6 +271,7 @@ void Win32SerialLink::close() {
     }
     CloseHandle(asHandle(handle_));
     handle_ = nullptr;
+    ownSpeed_.reset();
 }
 
 }  // namespace vx20
