@@ -15,6 +15,7 @@
 #include "cli/inspect.h"
 #include "fuzz_support.h"
 #include "image/partition_header.h"
+#include "image/stdio_files.h"
 #include "protocol/packet_sender.h"
 #include "support/frame_builder.h"
 #include "support/temp_dir.h"

@@ -1,10 +1,11 @@
 #include "cli/inspect.h"
 
 #include "image/image_set.h"
+#include "platform/platform.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <array>
+#include <cstdio>
+#include <memory>
 
 namespace vx20::cli {
 
@@ -21,13 +22,18 @@ std::uint32_t bigEndian32(const std::uint8_t* bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openFile(path.c_str(), "rb"),
+                                                         std::fclose);
+    if (!file) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    std::vector<std::uint8_t> bytes;
+    std::array<std::uint8_t, 16384> block{};
+    std::size_t got = 0;
+    while ((got = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
+        bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    if (std::ferror(file.get()) != 0) {
         return std::nullopt;
     }
     return bytes;
@@ -138,8 +144,7 @@ std::string partitionPath(const std::string& path, Partition partition) {
 
 StreamReport inspectPartitionFile(const std::string& path, Partition partition) {
     StreamReport report;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+    if (!platform::fileExists(path.c_str())) {
         report.missing = true;
     } else {
         const auto bytes = readWholeFile(path);
@@ -156,10 +161,9 @@ StreamReport inspectPartitionFile(const std::string& path, Partition partition) 
 
 StreamReport inspectUrtFile(const std::string& path) {
     StreamReport report;
-    std::error_code error;
     const auto bytes = readWholeFile(path);
     if (!bytes) {
-        report.missing = !std::filesystem::exists(path, error);
+        report.missing = !platform::fileExists(path.c_str());
         report.unreadable = !report.missing;
     } else if (bytes->size() < urtPrefixSize) {
         report.size = bytes->size();

@@ -214,11 +214,6 @@ int download(TransferContext& context, const char* path, OutputFile& file,
 
 }  // namespace
 
-TransferOutcome runDownload(TransferContext& context, const char* path) {
-    StdioOutputFile file;
-    return runDownload(context, path, file);
-}
-
 TransferOutcome runDownload(TransferContext& context, const char* path, OutputFile& file) {
     beginTransfer(context.state);
     TransferOutcome outcome;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "image/stdio_files.h"
 #include "protocol/frame.h"
 #include "support/fake_serial_link.h"
 #include "support/frame_builder.h"

@@ -5,10 +5,12 @@
 // case; a scripted box goes on `link`.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "image/output_file.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 #include "support/fake_serial_link.h"
 #include "support/recording_window.h"
@@ -46,12 +48,19 @@ struct TransferRig {
     TransferRig(const TransferRig&) = delete;
     TransferRig& operator=(const TransferRig&) = delete;
 
-    // The transfers, run on this rig's context.
-    TransferOutcome download(const std::string& path) { return runDownload(context, path.c_str()); }
+    // The transfers, run on this rig's context, with the platform's files as the programs
+    // give them (a path is UTF-8 on every system).
+    TransferOutcome download(const std::string& path) {
+        const std::unique_ptr<OutputFile> file = platform::makeOutputFile();
+        return runDownload(context, path.c_str(), *file);
+    }
     TransferOutcome download(const std::string& path, OutputFile& file) {
         return runDownload(context, path.c_str(), file);
     }
-    TransferOutcome upload(const std::string& path) { return runUpload(context, path.c_str()); }
+    TransferOutcome upload(const std::string& path) {
+        const std::unique_ptr<UploadFile> file = platform::makeUploadFile();
+        return runUpload(context, path.c_str(), *file);
+    }
 
     FakeSerialLink link;
     RecordingWindow window;
