@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/output_file.h"
+#include "image/upload_file.h"
 #include "settings/settings.h"
 #include "support/fake_serial_link.h"
 #include "support/recording_window.h"
@@ -42,7 +43,12 @@ class RecordingPriorities : public Priorities {
 };
 
 struct TransferRig {
-    TransferRig() = default;
+    TransferRig() {
+        window.onMessage = [this](const RecordingWindow::Message&) {
+            shownWith.push_back(
+                std::string{link.isOpen() ? 'L' : '-', uploadFile.isOpen() ? 'F' : '-'});
+        };
+    }
     TransferRig(const TransferRig&) = delete;
     TransferRig& operator=(const TransferRig&) = delete;
 
@@ -51,7 +57,9 @@ struct TransferRig {
     TransferOutcome download(const std::string& path, OutputFile& file) {
         return runDownload(context, path.c_str(), file);
     }
-    TransferOutcome upload(const std::string& path) { return runUpload(context, path.c_str()); }
+    TransferOutcome upload(const std::string& path) {
+        return runUpload(context, path.c_str(), uploadFile);
+    }
 
     FakeSerialLink link;
     RecordingWindow window;
@@ -60,6 +68,11 @@ struct TransferRig {
     Settings settings;
     TransferState state;
     TransferContext context{link, window, pump, priorities, settings, state};
+    // The file an upload sends from.
+    StdioUploadFile uploadFile;
+    // For each message shown, what was open while it showed: "L" the link, then "F" the
+    // upload's file; "-" in that place when not (a window.onMessage of a test replaces it).
+    std::vector<std::string> shownWith;
 };
 
 // A rig of its own for one case of a table, with a scripted box (ScriptedUploadBox or
