@@ -124,19 +124,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     StdioUploadFile file;
     expect(file.open(path.c_str()), "the scratch file opens");
-    fuzz.state.urtMode = urt ? 1 : 0;
-    PacketSender sender(fuzz.context, file);
+    PacketSender sender(fuzz.line, file);
     if (oneFrame) {
         sender.readPacketFromFile(frameLength, skip);
         return 0;
     }
 
-    const int bar = urt ? ControlId::UrtBar : partitionInfo(partition).barId;
-    PartitionHeader header{};
-    if (readPartitionHeader(fuzz.context, file, partition, bar, path.c_str(), header) != 0) {
-        expect(fuzz.window.messages == 1, "a refused file is told once");
+    const HeaderReading reading = readPartitionHeader(file, urt, partition);
+    if (reading.problem != HeaderProblem::None) {
+        expect(reading.problem != HeaderProblem::FileTooShort || reading.value <= fileSize,
+               "a file too short says how long it is");
         return 0;
     }
+    const PartitionHeader& header = reading.header;
     expect(header.length + frameOverhead <= packetBufferSize, "the header fits a buffer");
 
     const std::size_t base = urt ? 6 : 0;
@@ -160,8 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     };
     try {
-        const int result = sender.sendPartition(header.count, header.length, bar);
-        expect(result == 0 || result == 1, "the sender answers 0 or 1");
+        const PartitionResult result =
+            sender.sendPartition(header.count, header.length, base, fuzz.progress);
+        expect(result.stopped() == (result.failure != PartitionFailure::None),
+               "a partition stops exactly when it names why");
         if (sound && boxAsksForEverything) {
             checkSoundFileGoesOutWhole(fuzz.link, content, fileSize, base);
         }

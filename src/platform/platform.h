@@ -10,8 +10,8 @@
 
 #include "image/output_file.h"
 #include "image/upload_file.h"
+#include "port/priorities.h"
 #include "port/serial_link.h"
-#include "transfer/priorities.h"
 
 namespace vx20::platform {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "port/message_pump.h"
 #include "port/serial_link.h"
-#include "transfer/message_pump.h"
 
 namespace vx20 {
 

@@ -20,11 +20,11 @@
 #include "box/box_sender.h"
 #include "e2e/faulty_line.h"
 #include "platform/posix/serial_port.h"
+#include "port/priorities.h"
 #include "support/bounded_run.h"
 #include "support/pty_pair.h"
 #include "support/recording_window.h"
 #include "support/temp_dir.h"
-#include "transfer/priorities.h"
 #include "transfer/transfer_context.h"
 #include "transfer/transfer_outcome.h"
 

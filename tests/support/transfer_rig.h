@@ -10,11 +10,11 @@
 
 #include "image/output_file.h"
 #include "image/upload_file.h"
+#include "port/priorities.h"
 #include "settings/settings.h"
 #include "support/fake_serial_link.h"
 #include "support/recording_window.h"
 #include "transfer/download.h"
-#include "transfer/priorities.h"
 #include "transfer/transfer_context.h"
 #include "transfer/transfer_state.h"
 #include "transfer/upload.h"

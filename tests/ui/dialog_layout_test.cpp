@@ -17,10 +17,10 @@
 #include <functional>
 #include <memory>
 
+#include "port/priorities.h"
 #include "protocol/partition.h"
 #include "settings/settings.h"
 #include "support/fake_serial_link.h"
-#include "transfer/priorities.h"
 #include "ui/about_dialog.h"
 #include "ui/dialog_font.h"
 #include "ui/main_dialog.h"
