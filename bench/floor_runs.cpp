@@ -18,11 +18,11 @@
 #include "box/box_line.h"
 #include "child_run.h"
 #include "floor_answerer.h"
+#include "format/frame.h"
 #include "line_recorder.h"
 #include "platform/posix/priorities.h"
 #include "platform/posix/serial_port.h"
 #include "platform/pseudo_terminal.h"
-#include "protocol/frame.h"
 #include "run_checks.h"
 
 namespace vx20::bench {

@@ -7,8 +7,8 @@
 #include "cli/inspect.h"
 #include "cli/ports.h"
 #include "cli/transfer_command.h"
+#include "format/frame.h"
 #include "platform/platform.h"
-#include "protocol/frame.h"
 #include "transfer/upload.h"
 
 namespace vx20::cli {

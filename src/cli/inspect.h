@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "protocol/frame.h"
+#include "format/frame.h"
 
 namespace vx20::cli {
 

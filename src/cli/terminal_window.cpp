@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "protocol/frame.h"
+#include "format/frame.h"
 
 namespace vx20::cli {
 

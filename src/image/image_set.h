@@ -5,9 +5,9 @@
 
 #include <array>
 
+#include "format/frame.h"
+#include "format/partition.h"
 #include "image/output_file.h"
-#include "protocol/frame.h"
-#include "protocol/partition.h"
 
 namespace vx20 {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "protocol/frame.h"
+#include "format/frame.h"
 
 namespace vx20 {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "format/partition.h"
 #include "image/upload_file.h"
-#include "protocol/partition.h"
 
 namespace vx20 {
 

@@ -2,7 +2,7 @@
 
 #include <cinttypes>
 
-#include "protocol/frame.h"
+#include "format/frame.h"
 
 namespace vx20 {
 

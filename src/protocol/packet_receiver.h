@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/frame.h"
+#include "format/partition.h"
 #include "image/output_file.h"
-#include "protocol/frame.h"
 #include "protocol/packet_line.h"
-#include "protocol/partition.h"
 #include "protocol/partition_progress.h"
 #include "protocol/partition_result.h"
 #include "settings/settings.h"

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/frame.h"
 #include "image/upload_file.h"
-#include "protocol/frame.h"
 #include "protocol/packet_line.h"
 #include "protocol/partition_progress.h"
 #include "protocol/partition_result.h"

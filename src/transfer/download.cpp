@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "format/frame.h"
+#include "format/partition.h"
 #include "image/image_set.h"
-#include "protocol/frame.h"
 #include "protocol/packet_receiver.h"
-#include "protocol/partition.h"
 #include "transfer/open_link.h"
 #include "transfer/partition_bar.h"
 #include "transfer/transfer_ending.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "protocol/partition.h"
+#include "format/partition.h"
 #include "protocol/partition_result.h"
 #include "transfer/messages.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "protocol/partition.h"
+#include "format/partition.h"
 
 namespace vx20 {
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/frame.h"
+#include "format/partition.h"
 #include "image/image_set.h"
 #include "image/partition_header.h"
 #include "image/upload_file.h"
-#include "protocol/frame.h"
 #include "protocol/packet_sender.h"
-#include "protocol/partition.h"
 #include "protocol/upload_timeouts.h"
 #include "transfer/open_link.h"
 #include "transfer/partition_bar.h"

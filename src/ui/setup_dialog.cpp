@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "dialogs/dialog_tables.h"
-#include "protocol/frame.h"
+#include "format/frame.h"
 #include "ui/serial_devices.h"
 
 namespace vx20::ui {

@@ -3,8 +3,8 @@
 #include <commctrl.h>
 
 #include "dialogs/dialog_tables.h"
+#include "format/partition.h"
 #include "platform/platform.h"
-#include "protocol/partition.h"
 #include "transfer/download.h"
 #include "transfer/transfer_context.h"
 #include "transfer/upload.h"

@@ -7,7 +7,7 @@
 
 #include <stdlib.h>
 
-#include "protocol/frame.h"
+#include "format/frame.h"
 
 namespace vx20::box {
 namespace {

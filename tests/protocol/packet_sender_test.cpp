@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "protocol/frame.h"
+#include "format/frame.h"
 #include "support/fake_serial_link.h"
 #include "support/frame_builder.h"
 #include "support/recording_progress.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "download_fixture.h"
-#include "protocol/frame.h"
+#include "format/frame.h"
 #include "transfer/download.h"
 
 namespace vx20::test {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "download_fixture.h"
+#include "format/frame.h"
 #include "image/image_set.h"
-#include "protocol/frame.h"
 
 namespace vx20::test {
 namespace {

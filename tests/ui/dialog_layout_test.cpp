@@ -17,8 +17,8 @@
 #include <functional>
 #include <memory>
 
+#include "format/partition.h"
 #include "port/priorities.h"
-#include "protocol/partition.h"
 #include "settings/settings.h"
 #include "support/fake_serial_link.h"
 #include "ui/about_dialog.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "dialogs/dialog_tables.h"
-#include "protocol/partition.h"
+#include "format/partition.h"
 #include "settings/settings.h"
 #include "transfer/messages.h"
 #include "transfer/transfer_window.h"

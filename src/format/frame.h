@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "protocol/partition.h"
+#include "format/partition.h"
 
 namespace vx20 {
 
