@@ -12,8 +12,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cli/inspect.h"
+#include "format/urt_layout.h"
 #include "fuzz_support.h"
+#include "image/inspection.h"
 #include "image/partition_header.h"
 #include "protocol/packet_sender.h"
 #include "support/frame_builder.h"
@@ -139,13 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PartitionHeader& header = reading.header;
     expect(header.length + frameOverhead <= packetBufferSize, "the header fits a buffer");
 
-    const std::size_t base = urt ? 6 : 0;
+    const std::size_t base = urt ? urtHeaderAt : 0;
     std::optional<std::uint32_t> total;
     if (urt) {
-        total = (std::uint32_t{content[2]} << 24) | (std::uint32_t{content[3]} << 16) |
-                (std::uint32_t{content[4]} << 8) | std::uint32_t{content[5]};
+        total = urtPacketCount(content);
     }
-    const bool sound = cli::inspectStream(content, fileSize, base, partition, total).sound();
+    const bool sound = inspectStream(content, fileSize, base, partition, total).sound();
     const bool boxAsksForEverything = !steps.empty() && asksForEverything(steps);
 
     fuzz.link.readLimit = readsAllowed;

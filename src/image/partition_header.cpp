@@ -3,13 +3,13 @@
 #include <array>
 
 #include "format/frame.h"
+#include "format/urt_layout.h"
 
 namespace vx20 {
 
 namespace {
-constexpr std::size_t urtHeaderBase = 6;    // a .urt file's header frame starts here
-constexpr std::size_t urtCountAt = 2;       // T: 4 bytes, most significant first
-constexpr std::size_t urtBytesNeeded = 10;  // T, then the header's STX, byte 1 and length
+// T, then the header frame's STX, free byte and length field.
+constexpr std::size_t urtBytesNeeded = urtHeaderAt + lengthFieldEnd;
 
 HeaderReading refused(HeaderProblem problem, unsigned value) {
     HeaderReading reading;
@@ -22,17 +22,14 @@ HeaderReading refused(HeaderProblem problem, unsigned value) {
 HeaderReading readPartitionHeader(UploadFile& file, bool urt, Partition partition) {
     std::array<std::uint8_t, packetBufferSize> start{};
     const std::size_t got = file.read(start.data(), start.size());
-    const std::size_t base = urt ? urtHeaderBase : 0;
+    const std::size_t base = urt ? urtHeaderAt : 0;
 
     std::int32_t count = 0;
     if (urt) {
         if (got < urtBytesNeeded) {
             return refused(HeaderProblem::FileTooShort, static_cast<unsigned>(got));
         }
-        const std::uint32_t total = (std::uint32_t{start[urtCountAt]} << 24) |
-                                    (std::uint32_t{start[urtCountAt + 1]} << 16) |
-                                    (std::uint32_t{start[urtCountAt + 2]} << 8) |
-                                    std::uint32_t{start[urtCountAt + 3]};
+        const std::uint32_t total = urtPacketCount(start.data());
         // T counts the header too; T of 0 or above 2^31 gives a negative N.
         count = static_cast<std::int32_t>(total - 1U);
     } else {

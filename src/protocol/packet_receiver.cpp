@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "protocol/timeouts.h"
+
 namespace vx20 {
 
 namespace {
-
-constexpr int dataReadTimeoutMs = 1000;   // read total for data packets, set after the header
-constexpr int dataWriteTimeoutMs = 1000;  // write total for ENQ/NAK, set after the header
 
 PartitionFailure failureOf(WriteProblem problem) {
     return problem == WriteProblem::Failed ? PartitionFailure::WriteFailed
@@ -103,7 +102,7 @@ PartitionResult PacketReceiver::receivePartition(PacketLine& line, const Setting
     }
     result.announced = header.announced;
     const std::size_t fullReply = packetLength + packetOverhead;
-    line.link.setTimeouts(dataReadTimeoutMs, dataWriteTimeoutMs);
+    line.link.setTimeouts(DownloadTimeouts::receiving.readMs, DownloadTimeouts::receiving.writeMs);
 
     if (const WriteProblem problem = writeWhole(file, frame.data(), header.length);
         problem != WriteProblem::None) {

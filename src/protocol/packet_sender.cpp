@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "protocol/upload_timeouts.h"
+#include "protocol/timeouts.h"
 
 namespace vx20 {
 

@@ -6,6 +6,7 @@
 #include "format/partition.h"
 #include "image/image_set.h"
 #include "protocol/packet_receiver.h"
+#include "protocol/timeouts.h"
 #include "transfer/open_link.h"
 #include "transfer/partition_bar.h"
 #include "transfer/transfer_ending.h"
@@ -13,24 +14,6 @@
 namespace vx20 {
 
 namespace {
-
-// Total read and write time-outs in milliseconds; 0 means none.
-struct Timeouts {
-    int readMs;
-    int writeMs;
-};
-
-// The port's time-outs during a download, in the order they are set. The receiver sets
-// its own 1000/1000 after each header.
-
-// First wait for the box's ETB; a read that brings nothing ends this wait.
-constexpr Timeouts firstAnnouncementWait{10000, 0};
-// Second wait for the box's ETB; a read that brings nothing ends the download.
-constexpr Timeouts secondAnnouncementWait{15000, 0};
-// The wait before Flash Database and its header read; a silent read is simply repeated.
-constexpr Timeouts firstPartitionWait{1000, 0};
-// Set again before Application Software: its wait, header and data packets.
-constexpr Timeouts applicationSoftwareWait{1000, 1000};
 
 constexpr std::size_t messageBufferSize = 200;  // a message with a number filled in
 
@@ -48,7 +31,7 @@ class Download {
         return showFailure(context_.window, outcome_, message, text);
     }
     int refusePacketLength(std::uint32_t packetLength);
-    void setTimeouts(Timeouts timeouts) {
+    void setTimeouts(LinkTimeouts timeouts) {
         context_.link.setTimeouts(timeouts.readMs, timeouts.writeMs);
     }
     int endDownload(int result);  // every ending after the port opened closes it
@@ -120,13 +103,13 @@ void Download::endWait(WaitOutcome outcome) {
 // The box announces itself with ETB bytes. Stage 1 ends on ETB or silence; the ETB that
 // stage 2 reads is the one answered. Anything but GotEtb has ended the download.
 WaitOutcome Download::awaitAnnouncement() {
-    setTimeouts(firstAnnouncementWait);
+    setTimeouts(DownloadTimeouts::firstAnnouncementWait);
     const WaitOutcome first = waitForEtb(true);
     if (first == WaitOutcome::Cancelled || first == WaitOutcome::PortFailed) {
         endWait(first);
         return first;
     }
-    setTimeouts(secondAnnouncementWait);
+    setTimeouts(DownloadTimeouts::secondAnnouncementWait);
     const WaitOutcome second = waitForEtb(true);
     if (second != WaitOutcome::GotEtb) {
         endWait(second);
@@ -279,11 +262,11 @@ int Download::download() {
     context_.link.writeByte(ACK);
     context_.window.setStatusLine(partitionTable[0].receivingStatus);
     prepareBars();
-    setTimeouts(firstPartitionWait);
+    setTimeouts(DownloadTimeouts::firstPartitionWait);
 
     for (const PartitionInfo& info : partitionTable) {
         if (info.partition == Partition::ApplicationSoftware) {
-            setTimeouts(applicationSoftwareWait);
+            setTimeouts(DownloadTimeouts::applicationSoftwareWait);
             context_.window.setStatusLine(info.receivingStatus);
         } else if (info.partition != Partition::FlashDatabase) {
             // The status line names a partition before its wait begins.

@@ -6,11 +6,12 @@
 
 #include "format/frame.h"
 #include "format/partition.h"
+#include "format/urt_layout.h"
 #include "image/image_set.h"
 #include "image/partition_header.h"
 #include "image/upload_file.h"
 #include "protocol/packet_sender.h"
-#include "protocol/upload_timeouts.h"
+#include "protocol/timeouts.h"
 #include "transfer/open_link.h"
 #include "transfer/partition_bar.h"
 #include "transfer/transfer_ending.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr Rgb urtBarColour{20, 20, 180};            // the single bar of a .urt upload
 constexpr std::size_t lostMessageBufferSize = 128;  // the lost-packets error with its count
 constexpr std::size_t refusalBufferSize = pathBufferSize + 96;  // a message naming a path
-constexpr std::size_t urtHeaderAt = 6;  // a .urt file's header frame follows its prefix
 
 class Upload {
   public:

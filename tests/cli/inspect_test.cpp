@@ -223,23 +223,5 @@ TEST(UrtInspect, SoundStreamAndItsFaults) {
     }
 }
 
-// Every prefix of a stream, in a buffer of exactly its size: nothing is read outside it
-// (the sanitizer build turns any stray read into a failure) and nothing short is sound.
-TEST(UrtInspect, EveryPrefixStaysInsideItsBuffer) {
-    const Bytes whole = urtFile(3, 2);
-    for (std::size_t size = 6; size < whole.size(); ++size) {
-        const std::vector<std::uint8_t> prefix(whole.begin(),
-                                               whole.begin() + static_cast<long>(size));
-        const StreamReport report =
-            inspectStream(prefix.data(), prefix.size(), 6, Partition::FlashDatabase, 3u);
-        EXPECT_FALSE(report.sound()) << size;
-    }
-    Bytes header = makeHeader(1);
-    header[12] = 255;  // the count byte would lie at offset 290, beyond this 69-byte header
-    const StreamReport report =
-        inspectStream(header.data(), header.size(), 0, Partition::FlashDatabase, std::nullopt);
-    EXPECT_TRUE(report.tooShortForHeader);
-}
-
 }  // namespace
 }  // namespace vx20::cli

@@ -1,24 +1,17 @@
-#include "cli/inspect.h"
-
-#include "image/image_set.h"
+#include "image/inspection.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-namespace vx20::cli {
+#include "format/urt_layout.h"
+#include "image/image_set.h"
+
+namespace vx20 {
 
 namespace {
 
-constexpr std::size_t urtPrefixSize = 6;        // 2 free bytes, then T as 4 bytes big-endian
-constexpr std::size_t urtCountOffset = 2;       // T lies at offset 2
-constexpr std::size_t lengthFieldEnd = 4;       // a frame's length is known from its first 4 bytes
 constexpr const char* urtTitle = "URT stream";  // the report's heading for a .urt file
-
-std::uint32_t bigEndian32(const std::uint8_t* bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-}
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -161,14 +154,14 @@ StreamReport inspectUrtFile(const std::string& path) {
     if (!bytes) {
         report.missing = !std::filesystem::exists(path, error);
         report.unreadable = !report.missing;
-    } else if (bytes->size() < urtPrefixSize) {
+    } else if (bytes->size() < urtHeaderAt) {
         report.size = bytes->size();
         report.tooShortForHeader = true;
     } else {
-        const std::uint32_t count = bigEndian32(bytes->data() + urtCountOffset);
+        const std::uint32_t count = urtPacketCount(bytes->data());
         // The header's count byte is read only for the report; the Eeprom rule never applies.
-        report = inspectStream(bytes->data(), bytes->size(), urtPrefixSize,
-                               Partition::FlashDatabase, count);
+        report = inspectStream(bytes->data(), bytes->size(), urtHeaderAt, Partition::FlashDatabase,
+                               count);
     }
     report.title = urtTitle;
     report.path = path;
@@ -201,4 +194,4 @@ UploadVerdict inspectUpload(const std::string& path, bool urt,
     return verdict;
 }
 
-}  // namespace vx20::cli
+}  // namespace vx20
