@@ -146,7 +146,7 @@ double threadCpuSeconds() {
 // Runs vx20's transfer command in this process, on the link stack the program builds.
 int runInProcess(cli::Invocation invocation, const std::string& workDir, RunRow& row) {
     std::FILE* log = std::fopen((workDir + "/in-process.log").c_str(), "w");
-    Settings settings = cli::transferSettings(workDir, invocation);
+    Settings settings = cli::transferSettings(workingDirectoryOnly(workDir), invocation).settings;
     TransferState state;
     PosixSerialLink port;
     CountingLink counting(port);

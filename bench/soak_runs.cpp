@@ -118,7 +118,8 @@ bool runOne(const Soak& soak, bool download, RunRow& row) {
     invocation.command = download ? cli::Command::Download : cli::Command::Upload;
     invocation.file = download ? soak.workDir + "/soak-down.dat" : soak.uploadIndex;
     invocation.port = session.portPath();
-    Settings settings = cli::transferSettings(soak.workDir, invocation);
+    Settings settings =
+        cli::transferSettings(workingDirectoryOnly(soak.workDir), invocation).settings;
     TransferState state;
     PosixSerialLink port;
     InterruptibleLink interruptible(port, state.cancelRequested);

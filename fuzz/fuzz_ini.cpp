@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Settings settings;
     settings.loadSettings(scratch().path().string());
     settings.packetLength();
-    const bool written = ini::writeText(path, section, key, value);
+    const bool written = ini::writeText(path, section, key, value).written;
     expect(written == writable, "a write takes exactly the keys, sections and values it can keep");
     if (written) {
         expect(ini::readText(path, section, key, "", std::string::npos) == value,

@@ -4,8 +4,8 @@
 Each folder of src/ stands on one floor. A file may include from its own folder and from
 the floors below its own, never from a floor above nor from another folder of its floor.
 Below the platform no file names an operating-system or toolkit header (a .h in angle
-brackets, or a Qt one); of the front ends only winui/, the Win32 program itself, names
-the operating system. Run without arguments it checks every file under src/ and exits 1
+brackets, or a Qt one); above it only winui/, the Win32 program itself, names the
+operating system. Run without arguments it checks every file under src/ and exits 1
 on the first crossing it prints; with --list it prints the floors and what each includes.
 
     scripts/check-floors.py          # the check (ctest runs it as `floors`)
@@ -18,15 +18,16 @@ import sys
 
 # Lowest first. Each floor's folders under src/, and the CMake library it builds.
 FLOORS = [
-    ("data and formats", ["settings", "format", "dialogs"], "vx20_data"),
+    ("data and formats", ["settings", "format"], "vx20_data"),
     ("line and files", ["port", "image"], "vx20_line"),
     ("protocol engines", ["protocol"], "vx20_protocol"),
     ("transfers", ["transfer"], "vx20_transfer"),
     ("platforms", ["platform"], "vx20_platform"),
+    ("dialogs", ["dialogs"], "vx20_dialogs"),
     ("front ends", ["cli", "ui", "winui", "box"], "vx20_cli, vx20_ui, vx20_winui, vx20_box"),
 ]
 PLATFORM_FLOOR = 4  # from here on a file may name the operating system...
-OS_FREE_FRONT_ENDS = {"cli", "ui", "box"}  # ...but these front ends do not
+OS_FREE_ABOVE = {"dialogs", "cli", "ui", "box"}  # ...but these do not
 SOURCE_SUFFIXES = {".h", ".cpp"}
 QUOTED = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 ANGLED = re.compile(r"^\s*#\s*include\s+<([^>]+)>")
@@ -86,7 +87,7 @@ def check(src):
                 problems.append(
                     f"src/{relative}:{number}: includes <{target}>: below the platform no "
                     "file names the operating system or a toolkit")
-            elif folder in OS_FREE_FRONT_ENDS and target.endswith(".h"):
+            elif folder in OS_FREE_ABOVE and target.endswith(".h"):
                 problems.append(
                     f"src/{relative}:{number}: includes <{target}>: {folder}/ reaches the "
                     "operating system only through platform/")

@@ -163,6 +163,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Streams strea
 
     CLI::App* ports = app.add_subcommand("ports", "list this machine's serial ports");
 
+    // Which settings file the transfers read is told where it matters.
+    const std::string settingsHelp = settingsFileHelp(platform::settingsPlaces());
+    for (CLI::App* shown : {&app, download, upload}) {
+        shown->footer(settingsHelp);
+    }
+
     std::vector<std::string> reversed(args.rbegin(), args.rend() - (args.empty() ? 0 : 1));
     std::ostringstream out;
     std::ostringstream err;

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -106,9 +105,12 @@ std::string portNameFromFlag(const std::string& flag) {
     return platform::portNameForFlag(flag);
 }
 
-Settings transferSettings(const std::string& workingDirectory, const Invocation& invocation) {
-    Settings settings;
-    const bool configFound = settings.loadForCommandLine(workingDirectory);
+TransferSettings transferSettings(const SettingsPlaces& places, const Invocation& invocation) {
+    TransferSettings chosen;
+    Settings& settings = chosen.settings;
+    chosen.load = settings.loadForCommandLine(places, true);
+    const bool configFound =
+        chosen.load.start == SettingsStart::Loaded || chosen.load.start == SettingsStart::Made;
     if (invocation.port) {
         settings.Port = portNameFromFlag(*invocation.port);
     }
@@ -128,7 +130,18 @@ Settings transferSettings(const std::string& workingDirectory, const Invocation&
             settings.packetLengthOverride = defaultPacketLength;
         }
     }
-    return settings;
+    return chosen;
+}
+
+std::string settingsFileHelp(const SettingsPlaces& places) {
+    const SettingsFile file = locateSettingsFile(places);
+    const std::string inUse = file.origin == SettingsOrigin::Nowhere
+                                  ? "no settings file (" + places.whyNoUserFolder + ")"
+                                  : file.path;
+    return "Settings (Port, BAUD_RATE, PacketLength) come from config.ini in the working\n"
+           "directory when there is one, else from this user's own settings file, which the\n"
+           "first download or upload makes with the defaults. Started here, vx20 uses\n  " +
+           inUse;
 }
 
 int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
@@ -194,9 +207,22 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
 }
 
 int runTransferCommand(const Invocation& invocation, Streams streams) {
-    std::error_code error;
-    const std::string workingDirectory = std::filesystem::current_path(error).string();
-    Settings settings = transferSettings(workingDirectory, invocation);
+    TransferSettings chosen = transferSettings(platform::settingsPlaces(), invocation);
+    const SettingsLoad& load = chosen.load;
+    if (load.start == SettingsStart::Unreadable) {
+        // Its port and speed may be the ones this box needs: no transfer on guessed values.
+        std::fprintf(streams.err, "Error: Cannot read the settings file %s\n  %s\n",
+                     load.path.c_str(), load.reason.c_str());
+        return exitFailed;
+    }
+    if (load.start == SettingsStart::NotMade) {
+        std::fprintf(streams.err,
+                     "Note: Cannot create the settings file %s\n  %s\n  The transfer goes on "
+                     "with the defaults and the options given.\n",
+                     load.path.c_str(), load.reason.c_str());
+        std::fflush(streams.err);
+    }
+    Settings& settings = chosen.settings;
     std::unique_ptr<SerialLink> port = platform::makeSerialLink();
     std::unique_ptr<Priorities> priorities = platform::makePriorities();
     TransferState state;

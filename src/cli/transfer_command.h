@@ -1,6 +1,10 @@
 #pragma once
 // `vx20 download` and `vx20 upload`: settings from config.ini and the flags, the terminal
 // window, the link (traced when asked), Ctrl-C, and the transfer itself.
+//
+// The settings file is the one locateSettingsFile chooses: config.ini of the working
+// directory when there is one, else this user's own, which a transfer makes with the
+// defaults when it is missing.
 
 #include <string>
 
@@ -12,12 +16,19 @@
 
 namespace vx20::cli {
 
-// Packet length when neither --packet-length nor config.ini gives one.
-inline constexpr std::uint32_t defaultPacketLength = 2048;
+// The settings of a transfer, and what loading them came to.
+struct TransferSettings {
+    Settings settings;
+    SettingsLoad load;
+};
 
-// The settings of a transfer: config.ini in `workingDirectory` when it exists (defaults
-// otherwise), then the flags of `invocation` over them.
-Settings transferSettings(const std::string& workingDirectory, const Invocation& invocation);
+// The settings of a transfer: the settings file of `places` (made when it is the user's own
+// and missing; the defaults when there is none or it cannot be read), then the flags of
+// `invocation` over them. The packet length is 2048 when neither names one.
+TransferSettings transferSettings(const SettingsPlaces& places, const Invocation& invocation);
+
+// The line that names the settings file for --help: the one in use when started here.
+std::string settingsFileHelp(const SettingsPlaces& places);
 
 // "COM3" and device names stay as they are (COM in capitals); what else a value may be
 // depends on the system (platform::portNameForFlag).

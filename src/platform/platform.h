@@ -12,6 +12,7 @@
 #include "image/upload_file.h"
 #include "port/priorities.h"
 #include "port/serial_link.h"
+#include "settings/settings_place.h"
 
 namespace vx20::platform {
 
@@ -30,6 +31,12 @@ std::unique_ptr<UploadFile> makeUploadFile();
 // Reads the file at `path` whole into `buffer` without allocating: the byte count, or -1
 // when it cannot be read or holds more than `size` bytes. (Settings::WholeFileReader.)
 long readWholeFile(const char* path, char* buffer, std::size_t size);
+
+// Where settings may live on this system for this user: the working directory, the user's
+// own settings folder ($XDG_CONFIG_HOME/vx20 or ~/.config/vx20; %APPDATA%\vx20) and the
+// folder a new settings file's file dialogs open in (home; Documents on Windows). Paths in
+// UTF-8. Nothing is made.
+SettingsPlaces settingsPlaces();
 
 // The device a `Port` setting names: "COM1".."COM12" (letters in any case) name the
 // first twelve serial ports; a name holding "/" is a device path used as it stands.

@@ -1,11 +1,10 @@
 #include "settings/ini_file.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <vector>
+
+#include "settings/settings_files.h"
 
 namespace vx20::ini {
 namespace {
@@ -164,27 +163,7 @@ std::string_view lastLineCompletion(std::string_view text, std::string_view eol)
 }
 
 std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
-enum class WriteOutcome { Written, CannotCreate, Failed };
-
-WriteOutcome writeWhole(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return WriteOutcome::CannotCreate;
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return out ? WriteOutcome::Written : WriteOutcome::Failed;
+    return settings_files::readWhole(path).text;
 }
 
 bool breaksLines(std::string_view s) {
@@ -293,57 +272,42 @@ std::int32_t readInt(const std::string& path, std::string_view section, std::str
     return value ? parseDecimal(*value) : defaultValue;
 }
 
-bool writeText(const std::string& path, std::string_view section, std::string_view key,
-               std::string_view value) {
-    namespace fs = std::filesystem;
-    if (!isUsableSection(section) || !isUsableKey(key) || breaksLines(value)) {
-        return false;
+WriteStatus writeValues(const std::string& path, std::string_view section,
+                        const std::vector<KeyValue>& values) {
+    if (!isUsableSection(section)) {
+        return {false, "the section name cannot be written"};
     }
-    std::error_code error;
-    fs::path target(path);
-    if (fs::is_symlink(target, error)) {
-        const fs::path resolved = fs::weakly_canonical(target, error);
-        if (!error) {
-            target = resolved;
+    for (const KeyValue& pair : values) {
+        if (!isUsableKey(pair.key) || breaksLines(pair.value)) {
+            return {false, "the value cannot be held on one line"};
         }
     }
-    const bool exists = fs::exists(target, error);
-    std::string oldText;
-    if (exists) {
-        std::optional<std::string> read = readFile(target.string());
-        if (!read) {
-            return false;
+    std::string text;
+    if (settings_files::kindOf(path) != settings_files::PathKind::Missing) {
+        // A file that is there must be read, and may be written: a read-only file stays as
+        // it is, even where its folder would let a new one take its place.
+        settings_files::ReadResult read = settings_files::readWhole(path);
+        if (!read.text) {
+            return {false, std::move(read.reason)};
         }
-        oldText = std::move(*read);
+        if (std::string refusal = settings_files::writeRefusal(path); !refusal.empty()) {
+            return {false, std::move(refusal)};
+        }
+        text = std::move(*read.text);
     }
-    const std::string newText = withValue(oldText, section, key, value);
+    for (const KeyValue& pair : values) {
+        text = withValue(text, section, pair.key, pair.value);
+    }
+    std::string failure = settings_files::replaceWhole(path, text);
+    if (!failure.empty()) {
+        return {false, std::move(failure)};
+    }
+    return {true, {}};
+}
 
-    // Write beside the file and move over it, so that a full disk leaves the old file
-    // whole. Where no file can be made beside it (a directory that is not writable but a
-    // file that is), write the file itself.
-    fs::path temporary = target;
-    temporary += ".new";
-    switch (writeWhole(temporary, newText)) {
-        case WriteOutcome::Written:
-            break;
-        case WriteOutcome::CannotCreate:
-            return writeWhole(target, newText) == WriteOutcome::Written;
-        case WriteOutcome::Failed:
-            fs::remove(temporary, error);
-            return false;
-    }
-    if (exists) {
-        const fs::perms mode = fs::status(target, error).permissions();
-        if (!error) {
-            fs::permissions(temporary, mode, error);
-        }
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
+WriteStatus writeText(const std::string& path, std::string_view section, std::string_view key,
+                      std::string_view value) {
+    return writeValues(path, section, {{key, value}});
 }
 
 }  // namespace vx20::ini

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx20::ini {
 
@@ -60,13 +61,31 @@ std::string readText(const std::string& path, std::string_view section, std::str
 std::int32_t readInt(const std::string& path, std::string_view section, std::string_view key,
                      std::int32_t defaultValue);
 
-// Sets `key` of `section` in the file, creating the file when it is absent. The new text
-// is written beside the file and moved over it, so a failed write (full disk) leaves the
-// old file whole; the file's permissions are kept, and a symbolic link is written
-// through. Returns false when nothing was written: the file could not be read or
-// written, or the key or value would break the line structure (a line break in either,
-// or a key that is empty, holds '=', or starts with '[', ';' or '#').
-bool writeText(const std::string& path, std::string_view section, std::string_view key,
-               std::string_view value);
+// What a write did: `written`, or why not in `reason`: the system's own words for a file
+// that could not be read or written ("Permission denied", "No space left on device"), or
+// ours for a key or value the file cannot hold.
+struct WriteStatus {
+    bool written = false;
+    std::string reason;
+    explicit operator bool() const { return written; }
+};
+
+struct KeyValue {
+    std::string_view key;
+    std::string_view value;
+};
+
+// Sets each key of `section` in the file, in order, in one write, creating the file when it
+// is absent. The new text is written beside the file and moved over it, so a failed write
+// (full disk) leaves the old file whole; the file's permissions are kept, and a symbolic
+// link is written through. Nothing is written when the file cannot be read, is read-only,
+// or a key or value would break the line structure (a line break in either, or a key that
+// is empty, holds '=', or starts with '[', ';' or '#').
+[[nodiscard]] WriteStatus writeValues(const std::string& path, std::string_view section,
+                                      const std::vector<KeyValue>& values);
+
+// writeValues with one key.
+[[nodiscard]] WriteStatus writeText(const std::string& path, std::string_view section,
+                                    std::string_view key, std::string_view value);
 
 }  // namespace vx20::ini

@@ -6,12 +6,12 @@
 #include <system_error>
 
 #include "settings/ini_file.h"
+#include "settings/settings_files.h"
 
 namespace vx20 {
 namespace {
 
-constexpr const char* settingsFileName = "config.ini";  // in the working directory
-constexpr std::size_t wholeValue = std::string::npos;   // no limit on a value's length
+constexpr std::size_t wholeValue = std::string::npos;  // no limit on a value's length
 
 // The longest value taken of each key read at load.
 constexpr std::size_t lastDirCheckLength = 3;   // LastDir: only its first character counts
@@ -50,6 +50,32 @@ void readKeptValues(Settings& settings) {
         ini::parseDecimal(settings.readText("BAUD_RATE", "115200", baudRateLength));
 }
 
+// Whether the start-up check finds LastDir: absent file or key give the default "1", and a
+// value beginning with "1" is taken the same way.
+bool hasLastDir(const Settings& settings) {
+    const std::string lastDir = settings.readText("LastDir", "1", lastDirCheckLength);
+    return lastDir.empty() || lastDir.front() != '1';
+}
+
+// Makes the user's own settings folder and file with the defaults; "" when done, else why
+// not.
+std::string makeUserSettingsFile(const Settings& settings, const SettingsPlaces& places) {
+    if (std::string failure = settings_files::makeFolders(places.userFolder); !failure.empty()) {
+        return failure;
+    }
+    const std::string packetLength = std::to_string(defaultPacketLength);
+    const ini::WriteStatus written = settings.writeValues({{"LastDir", places.defaultLastDir},
+                                                           {"Port", defaultPort},
+                                                           {"PacketLength", packetLength}});
+    // Two programs started at once for the first time: the one that made the file second
+    // finds it there, which is as good.
+    if (!written &&
+        settings_files::kindOf(settings.settingsPath) == settings_files::PathKind::File) {
+        return {};
+    }
+    return written.reason;
+}
+
 }  // namespace
 
 std::string portValueKept(std::string value) {
@@ -60,13 +86,60 @@ std::string portValueKept(std::string value) {
     return value;
 }
 
+SettingsLoad Settings::loadForDesktop(const SettingsPlaces& places) {
+    Port.clear();
+    const SettingsFile file = locateSettingsFile(places);
+    settingsPath = file.path;
+    if (file.origin == SettingsOrigin::Nowhere) {
+        return {SettingsStart::NoPlace, settingsPath, places.whyNoUserFolder};
+    }
+    bool made = false;
+    if (!file.exists) {
+        if (std::string failure = makeUserSettingsFile(*this, places); !failure.empty()) {
+            return {SettingsStart::NotMade, settingsPath, std::move(failure)};
+        }
+        made = true;
+    }
+    if (settings_files::ReadResult read = settings_files::readWhole(settingsPath); !read.text) {
+        return {SettingsStart::Unreadable, settingsPath, std::move(read.reason)};
+    }
+    if (!hasLastDir(*this)) {
+        // A folder's own config.ini must say where its file dialogs open; the user's own
+        // file gets the home folder, as a new one would.
+        if (file.origin == SettingsOrigin::WorkingDirectory) {
+            return {SettingsStart::NoLastDir, settingsPath, {}};
+        }
+        if (ini::WriteStatus added = writeText("LastDir", places.defaultLastDir); !added) {
+            return {SettingsStart::NoLastDir, settingsPath, std::move(added.reason)};
+        }
+    }
+    readKeptValues(*this);
+    return {made ? SettingsStart::Made : SettingsStart::Loaded, settingsPath, {}};
+}
+
+SettingsLoad Settings::loadForCommandLine(const SettingsPlaces& places, bool makeUserFile) {
+    Port.clear();
+    const SettingsFile file = locateSettingsFile(places);
+    settingsPath = file.path;
+    SettingsLoad load{SettingsStart::Loaded, settingsPath, {}};
+    if (file.origin == SettingsOrigin::Nowhere || (!file.exists && !makeUserFile)) {
+        load.start = SettingsStart::NoFile;
+    } else if (!file.exists) {
+        load.reason = makeUserSettingsFile(*this, places);
+        load.start = load.reason.empty() ? SettingsStart::Made : SettingsStart::NotMade;
+    } else if (settings_files::ReadResult read = settings_files::readWhole(settingsPath);
+               !read.text) {
+        load = {SettingsStart::Unreadable, settingsPath, std::move(read.reason)};
+    }
+    readKeptValues(*this);
+    return load;
+}
+
 int Settings::loadSettings(const std::string& workingDirectory) {
     Port.clear();
     settingsPath = settingsPathIn(workingDirectory);
-    // LastDir is read only to learn whether the file is there: absent file or key give
-    // the default "1", and a value beginning with "1" is taken the same way.
-    const std::string lastDir = readText("LastDir", "1", lastDirCheckLength);
-    if (!lastDir.empty() && lastDir.front() == '1') {
+    // LastDir is read only to learn whether the file is there.
+    if (!hasLastDir(*this)) {
         return 1;
     }
     readKeptValues(*this);
@@ -77,8 +150,7 @@ bool Settings::loadForCommandLine(const std::string& workingDirectory) {
     Port.clear();
     settingsPath = settingsPathIn(workingDirectory);
     readKeptValues(*this);
-    std::error_code error;
-    return std::filesystem::is_regular_file(settingsPath, error);
+    return settings_files::kindOf(settingsPath) == settings_files::PathKind::File;
 }
 
 std::string Settings::readText(const char* key, const char* defaultValue,
@@ -90,10 +162,12 @@ std::int32_t Settings::readInt(const char* key, std::int32_t defaultValue) const
     return ini::readInt(settingsPath, settingsSection, key, defaultValue);
 }
 
-void Settings::writeText(const char* key, const std::string& value) const {
-    // The result is not reported: a failed write leaves the file as it was, and the
-    // in-memory values the callers keep are what the program uses.
-    ini::writeText(settingsPath, settingsSection, key, value);
+ini::WriteStatus Settings::writeText(const char* key, const std::string& value) const {
+    return ini::writeText(settingsPath, settingsSection, key, value);
+}
+
+ini::WriteStatus Settings::writeValues(const std::vector<ini::KeyValue>& values) const {
+    return ini::writeValues(settingsPath, settingsSection, values);
 }
 
 struct Settings::PacketLengthCache {

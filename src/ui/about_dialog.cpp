@@ -4,17 +4,12 @@
 #include <QPushButton>
 
 #include "dialogs/dialog_tables.h"
+#include "dialogs/settings_texts.h"
 
 namespace vx20::ui {
 
-const char* const aboutText =
-    "Receiver Configuration\nUploader/Downloader\n\n"
-    "Copies a satellite receiver's configuration\n"
-    "between the receiver and this computer.\n"
-    "Written by the vx20 developers.";
-
-AboutDialog::AboutDialog() : ResourceDialog(aboutDialogTable) {
-    controlAs<QLabel>(dialogId::aboutText)->setText(QString::fromUtf8(aboutText));
+AboutDialog::AboutDialog(const std::string& settingsPath) : ResourceDialog(aboutDialogTable) {
+    controlAs<QLabel>(dialogId::aboutText)->setText(QString::fromUtf8(aboutText(settingsPath)));
     auto* ok = controlAs<QPushButton>(dialogId::aboutOk);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     ok->setFocus();

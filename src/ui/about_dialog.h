@@ -1,5 +1,8 @@
 #pragma once
-// The About box: program name, credits and version. Closed by OK or Enter, not by Escape.
+// The About box: program name, credits, the settings file in use and the version. Closed by
+// OK or Enter, not by Escape.
+
+#include <string>
 
 #include "ui/resource_dialog.h"
 
@@ -8,10 +11,7 @@ namespace vx20::ui {
 class AboutDialog final : public ResourceDialog {
     Q_OBJECT
   public:
-    AboutDialog();
+    explicit AboutDialog(const std::string& settingsPath);
 };
-
-// The text of the About box.
-extern const char* const aboutText;
 
 }  // namespace vx20::ui

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include "dialogs/settings_texts.h"
 #include "transfer/upload.h"
 #include "ui/file_dialog.h"
 #include "ui/file_paths.h"
@@ -48,6 +49,17 @@ std::optional<std::string> Shell::readLastDir() {
     return std::nullopt;
 }
 
+void Shell::keepLastDir(const std::string& chosenPath) {
+    const ini::WriteStatus written = settings_.writeText(lastDirKey, directoryOf(chosenPath));
+    if (written) {
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(settingsErrorCaption),
+                    QString::fromUtf8(lastDirNotSavedText(settings_.settingsPath, written.reason)),
+                    QMessageBox::Ok, mainDialog_.get());
+    box.exec();
+}
+
 void Shell::chooseDownloadFile() {
     const std::optional<std::string> lastDir = readLastDir();
     if (!lastDir) {
@@ -58,7 +70,7 @@ void Shell::chooseDownloadFile() {
     if (!path || !pathFits(*path, mainDialog_.get())) {
         return;
     }
-    settings_.writeText(lastDirKey, directoryOf(*path));
+    keepLastDir(*path);
     mainDialog_->hide();
     runStatusDialog(StatusKind::Receiving, *path);
     if (!quitRequested_) {
@@ -86,7 +98,7 @@ void Shell::chooseUploadFile() {
         path = *chosen;
         // Only the file's own name counts: a "." in a directory name does not.
         state_.urtMode = isUrtName(fileNamePart(path).c_str());
-        settings_.writeText(lastDirKey, directoryOf(path));
+        keepLastDir(path);
     }
     if (!pathFits(path, mainDialog_.get())) {
         return;

@@ -1,11 +1,10 @@
 // vx20-gui [FILE]: the desktop program. With FILE it uploads that file at once and ends
 // when the upload's dialog closes. --help and --version print and end.
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QIcon>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "port/interruptible_link.h"
@@ -24,7 +23,11 @@ constexpr const char* usageText =
     "set, PC to box sends an image set or a .urt file back. With FILE (a .urt file, or an\n"
     "image set's .dat file) its upload opens at once, and the program ends when it is over.\n"
     "\n"
-    "Settings come from config.ini in the working directory, which must hold a LastDir key.\n"
+    "Settings come from config.ini in the working directory when there is one, which must\n"
+    "hold a LastDir key; otherwise from this user's own settings file,\n"
+    "$XDG_CONFIG_HOME/vx20/config.ini (~/.config/vx20/config.ini when XDG_CONFIG_HOME is\n"
+    "not set), made with the defaults at the first start. Help > About names the file in use.\n"
+    "Started here, it uses %s.\n"
     "\n"
     "  --help     show this text and end\n"
     "  --version  show the version and end\n";
@@ -36,7 +39,12 @@ bool answeredInformationRequest(int argc, char** argv) {
         return false;
     }
     if (std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usageText, stdout);
+        const vx20::SettingsPlaces places = vx20::platform::settingsPlaces();
+        const vx20::SettingsFile file = vx20::locateSettingsFile(places);
+        const std::string inUse = file.origin == vx20::SettingsOrigin::Nowhere
+                                      ? "no settings file: " + places.whyNoUserFolder
+                                      : file.path;
+        std::printf(usageText, inUse.c_str());
         return true;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
@@ -64,7 +72,7 @@ int main(int argc, char** argv) {
     vx20::InterruptibleLink link(*port);
     const std::unique_ptr<vx20::Priorities> priorities = vx20::platform::makePriorities();
     vx20::ui::Shell shell(
-        link, *priorities, QFile::encodeName(QDir::currentPath()).toStdString(),
+        link, *priorities, vx20::platform::settingsPlaces(),
         [&link](vx20::MessagePump* pump) { link.setIdlePump(pump, idlePumpSliceMs); });
     link.watch(shell.state().cancelRequested);
     if (const std::optional<int> finished = shell.start(QApplication::arguments())) {

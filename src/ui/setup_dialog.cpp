@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "dialogs/dialog_tables.h"
+#include "dialogs/settings_texts.h"
 #include "format/frame.h"
 #include "ui/serial_devices.h"
 
@@ -169,9 +170,20 @@ void SetupDialog::store() {
     if (!length) {
         return;
     }
+    // Both in one write; the port in use changes only once it is saved, and a write that
+    // fails keeps the dialog open with the reason, so that nothing looks saved that is not.
+    const std::string packetLength = std::to_string(*length);
+    const ini::WriteStatus written =
+        settings_.writeValues({{"Port", *port}, {"PacketLength", packetLength}});
+    if (!written) {
+        QMessageBox box(
+            QMessageBox::Critical, QStringLiteral("Setup"),
+            QString::fromUtf8(setupNotSavedText(settings_.settingsPath, written.reason)),
+            QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
     settings_.Port = *port;
-    settings_.writeText("Port", settings_.Port);
-    settings_.writeText("PacketLength", std::to_string(*length));
     accept();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // "Setup": the packet length and the serial port. OK checks both, then writes both to
 // config.ini and changes the port the next transfer opens; a value it cannot take is
-// refused with a message and nothing is written. Cancel and the close box write nothing.
+// refused with a message and nothing is written. A write that fails is told with the
+// file's name and the reason, and the dialog stays open. Cancel and the close box write
+// nothing.
 
 #include <optional>
 #include <string>

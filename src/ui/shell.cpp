@@ -4,9 +4,10 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
+#include "dialogs/dialog_tables.h"
+#include "dialogs/settings_texts.h"
 #include "platform/platform.h"
 #include "ui/about_dialog.h"
-#include "dialogs/dialog_tables.h"
 #include "ui/setup_dialog.h"
 
 namespace vx20::ui {
@@ -18,10 +19,10 @@ constexpr const char* runningText = "The transfer is still running...";  // when
 
 }  // namespace
 
-Shell::Shell(SerialLink& link, Priorities& priorities, std::string workingDirectory,
+Shell::Shell(SerialLink& link, Priorities& priorities, SettingsPlaces places,
              std::function<void(MessagePump*)> attachIdlePump)
     : services_{link, priorities, settings_, state_, std::move(attachIdlePump)},
-      workingDirectory_(std::move(workingDirectory)),
+      places_(std::move(places)),
       mainDialog_(std::make_unique<MainDialog>()) {
     connect(mainDialog_.get(), &MainDialog::command, this, &Shell::runCommand);
     // PacketLength is read again at every partition; this reader needs no allocation.
@@ -31,10 +32,10 @@ Shell::Shell(SerialLink& link, Priorities& priorities, std::string workingDirect
 Shell::~Shell() = default;
 
 std::optional<int> Shell::start(const QStringList& arguments) {
-    if (settings_.loadSettings(workingDirectory_) != 0) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
-                        QStringLiteral("Failed to open config.ini"), QMessageBox::Ok,
-                        mainDialog_.get());
+    const std::string failure = startFailureText(settings_.loadForDesktop(places_));
+    if (!failure.empty()) {
+        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(settingsErrorCaption),
+                        QString::fromUtf8(failure), QMessageBox::Ok, mainDialog_.get());
         box.exec();
         exitCode_ = 1;
         return exitCode_;
@@ -121,7 +122,7 @@ void Shell::showSetup() {
 }
 
 void Shell::showAbout() {
-    AboutDialog dialog;
+    AboutDialog dialog(settings_.settingsPath);
     dialog.exec();
     if (!quitRequested_) {
         mainDialog_->showNormal();

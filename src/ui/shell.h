@@ -22,16 +22,17 @@ namespace vx20::ui {
 class Shell final : public QObject {
     Q_OBJECT
   public:
-    // `workingDirectory` holds config.ini; `attachIdlePump` lets the link call the status
-    // dialog while it waits (empty for a link that never blocks long).
-    Shell(SerialLink& link, Priorities& priorities, std::string workingDirectory,
+    // `places` tell where the settings file may be (locateSettingsFile); `attachIdlePump`
+    // lets the link call the status dialog while it waits (empty for a link that never
+    // blocks long).
+    Shell(SerialLink& link, Priorities& priorities, SettingsPlaces places,
           std::function<void(MessagePump*)> attachIdlePump = {});
     ~Shell() override;
 
-    // Loads the settings and, with a file on the command line (arguments[1]), runs its
-    // upload. Returns the exit code when the program is over already (settings missing,
-    // or the command-line upload done); none when the main dialog is open and the event
-    // loop should run.
+    // Loads the settings (making the user's own file on the first start) and, with a file
+    // on the command line (arguments[1]), runs its upload. Returns the exit code when the
+    // program is over already (no usable settings file, or the command-line upload done);
+    // none when the main dialog is open and the event loop should run.
     std::optional<int> start(const QStringList& arguments);
 
     // Runs a command of the main dialog by its button or menu id.
@@ -63,6 +64,8 @@ class Shell final : public QObject {
     // Reads LastDir for a file dialog; when the settings file has gone, says so and ends
     // the program, returning none.
     std::optional<std::string> readLastDir();
+    // Keeps the folder of a chosen file as LastDir; says so when it cannot be written.
+    void keepLastDir(const std::string& chosenPath);
     // Opens the status dialog for `path` and waits until it has closed.
     void runStatusDialog(StatusKind kind, const std::string& path);
     // Runs `body` with the main dialog's commands disabled.
@@ -72,7 +75,7 @@ class Shell final : public QObject {
     TransferState state_;
     TransferServices services_;
     HelpServices help_ = defaultHelpServices();
-    std::string workingDirectory_;
+    SettingsPlaces places_;
     std::unique_ptr<MainDialog> mainDialog_;
     QPointer<StatusDialog> statusDialog_;
     bool uploadWarningPending_ = true;

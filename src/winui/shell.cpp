@@ -7,7 +7,10 @@
 #include <optional>
 
 #include "dialogs/dialog_tables.h"
+#include "dialogs/settings_texts.h"
+#include "platform/platform.h"
 #include "platform/serial_ports.h"
+#include "platform/win32/utf16.h"
 #include "transfer/upload.h"
 #include "winui/dialog_template.h"
 #include "winui/resource_ids.h"
@@ -32,6 +35,12 @@ Shell* activeShell = nullptr;  // the one shell of the process, for the dialog p
 // The directory part of a full path, with its trailing backslash.
 std::string directoryOf(const std::string& path, WORD fileNameOffset) {
     return path.substr(0, fileNameOffset);
+}
+
+// A message box whose text and caption are UTF-8 (paths among them).
+int showMessage(HWND owner, const std::string& text, const std::string& caption, UINT style) {
+    return MessageBoxW(owner, platform::utf16From(text).c_str(),
+                       platform::utf16From(caption).c_str(), style);
 }
 
 // Asks for a file name; false when the user cancelled.
@@ -66,15 +75,20 @@ bool askFileName(bool save, const std::string& lastDir, HWND owner, std::string&
     return true;
 }
 
+struct AboutState {
+    HWND mainDialog;
+    std::string settingsPath;  // named in the text
+};
+
 INT_PTR CALLBACK aboutProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_INITDIALOG:
-            SetDlgItemTextA(dialog, ui::dialogId::aboutText,
-                            "Receiver Configuration\nUploader/Downloader\n\n"
-                            "Copies the configuration image of a satellite receiver\n"
-                            "between the receiver and this computer.");
-            SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        case WM_INITDIALOG: {
+            const auto* state = reinterpret_cast<const AboutState*>(lParam);
+            SetDlgItemTextW(dialog, ui::dialogId::aboutText,
+                            platform::utf16From(ui::aboutText(state->settingsPath)).c_str());
+            SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state->mainDialog));
             return TRUE;
+        }
         case WM_COMMAND:
             // OK, or Enter pressing that default button; Escape does nothing.
             if (wParam == ui::dialogId::aboutOk) {
@@ -156,10 +170,24 @@ INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
                     refuse(dialog, ui::dialogId::packetLengthEdit, packetLengthRefusal());
                     return TRUE;
                 }
-                state->settings->writeText("PacketLength", std::to_string(*length));
-                // An empty field keeps the stored port as the file holds it.
-                if (portText.find_first_not_of(" \t") != std::string::npos) {
-                    state->settings->writeText("Port", *port);
+                // An empty field keeps the stored port as the file holds it. Both are
+                // written at once; a write that fails keeps the dialog open with the
+                // reason, and the port in use changes only once it is saved.
+                const bool portTyped = portText.find_first_not_of(" \t") != std::string::npos;
+                const std::string packetLength = std::to_string(*length);
+                std::vector<ini::KeyValue> values{{"PacketLength", packetLength}};
+                if (portTyped) {
+                    values.push_back({"Port", *port});
+                }
+                const ini::WriteStatus written = state->settings->writeValues(values);
+                if (!written) {
+                    showMessage(
+                        dialog,
+                        ui::setupNotSavedText(state->settings->settingsPath, written.reason),
+                        "Setup", MB_OK | MB_ICONERROR);
+                    return TRUE;
+                }
+                if (portTyped) {
                     state->settings->Port = *port;
                 }
                 EndDialog(dialog, 1);
@@ -192,8 +220,9 @@ INT_PTR runTemplate(const ui::DialogTable& table, DLGPROC procedure, LPARAM para
 
 }  // namespace
 
-INT_PTR runAboutDialog(HWND mainDialog) {
-    return runTemplate(ui::aboutDialogTable, aboutProcedure, reinterpret_cast<LPARAM>(mainDialog));
+INT_PTR runAboutDialog(HWND mainDialog, const std::string& settingsPath) {
+    AboutState state{mainDialog, settingsPath};
+    return runTemplate(ui::aboutDialogTable, aboutProcedure, reinterpret_cast<LPARAM>(&state));
 }
 
 INT_PTR runSetupDialog(Settings& settings, HWND mainDialog) {
@@ -262,10 +291,11 @@ bool Shell::initialiseMain(HWND dialog) {
                  reinterpret_cast<LPARAM>(LoadIconW(instance, MAKEINTRESOURCEW(iconDesktopPc))));
     SendMessageW(dialog, WM_SETICON, ICON_SMALL,
                  reinterpret_cast<LPARAM>(LoadIconW(instance, MAKEINTRESOURCEW(iconDish))));
-    char directory[pathRoom] = {};
-    GetCurrentDirectoryA(sizeof directory, directory);
-    if (services_.settings.loadSettings(directory) != 0) {
-        MessageBoxA(dialog, "Failed to open config.ini", "Error", MB_OK | MB_ICONERROR);
+    // The working directory's config.ini, else the user's own, made at the first start.
+    const std::string failure =
+        ui::startFailureText(services_.settings.loadForDesktop(platform::settingsPlaces()));
+    if (!failure.empty()) {
+        showMessage(dialog, failure, ui::settingsErrorCaption, MB_OK | MB_ICONERROR);
         requestQuit(1);
         return false;
     }
@@ -294,7 +324,7 @@ void Shell::command(int id) {
             runSetupDialog(services_.settings, mainDialog_);
             break;
         case VX20_CMD_ABOUT:
-            runAboutDialog(mainDialog_);
+            runAboutDialog(mainDialog_, services_.settings.settingsPath);
             break;
         case VX20_CMD_HELP:
             openHelp();
@@ -327,6 +357,15 @@ bool Shell::readLastDir(std::string& lastDir) {
     return false;
 }
 
+void Shell::keepLastDir(const std::string& directory) {
+    const ini::WriteStatus written = services_.settings.writeText(lastDirKey, directory);
+    if (!written) {
+        showMessage(mainDialog_,
+                    ui::lastDirNotSavedText(services_.settings.settingsPath, written.reason),
+                    ui::settingsErrorCaption, MB_OK | MB_ICONWARNING);
+    }
+}
+
 void Shell::chooseDownloadFile() {
     std::string lastDir;
     std::string path;
@@ -334,7 +373,7 @@ void Shell::chooseDownloadFile() {
     if (!readLastDir(lastDir) || !askFileName(true, lastDir, mainDialog_, path, fileNameOffset)) {
         return;
     }
-    services_.settings.writeText(lastDirKey, directoryOf(path, fileNameOffset));
+    keepLastDir(directoryOf(path, fileNameOffset));
     ShowWindow(mainDialog_, SW_HIDE);
     runStatusDialog(StatusKind::Receiving, path);
 }
@@ -361,7 +400,7 @@ void Shell::chooseUploadFile() {
         }
         // Only the file's own name counts: a "." in a directory name does not.
         services_.state.urtMode = isUrtName(path.c_str() + fileNameOffset);
-        services_.settings.writeText(lastDirKey, directoryOf(path, fileNameOffset));
+        keepLastDir(directoryOf(path, fileNameOffset));
     }
     runStatusDialog(
         services_.state.urtMode == 1 ? StatusKind::SendingUrt : StatusKind::SendingImageSet, path);

@@ -24,6 +24,8 @@ class Shell {
     void chooseDownloadFile();
     void chooseUploadFile();
     bool readLastDir(std::string& lastDir);
+    // Keeps `directory` as LastDir; says so when it cannot be written.
+    void keepLastDir(const std::string& directory);
     void runStatusDialog(StatusKind kind, const std::string& path);
     void openHelp();
     void requestQuit(int code);
@@ -37,7 +39,7 @@ class Shell {
 };
 
 // Dialogs the shell opens, also for the layout check.
-INT_PTR runAboutDialog(HWND mainDialog);
+INT_PTR runAboutDialog(HWND mainDialog, const std::string& settingsPath);
 INT_PTR runSetupDialog(Settings& settings, HWND mainDialog);
 
 }  // namespace vx20::winui

@@ -47,8 +47,8 @@ TEST(TransferSettings, FlagsOverConfigOverDefaults) {
         {"file and flags: flags win", full, all, "/dev/ttyUSB1", 9600, 2000u, 2000},
         {"file without PacketLength", noPacketLength, none, "COM4", 115200, 2048u, 2048},
         {"file without LastDir is fine", noLastDir, none, "COM5", 38400, std::nullopt, 512},
-        {"only the port flag", full, withFlags("com7", std::nullopt, std::nullopt),
-         "COM7", 57600, std::nullopt, 1024},
+        {"only the port flag", full, withFlags("com7", std::nullopt, std::nullopt), "COM7", 57600,
+         std::nullopt, 1024},
     };
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,7 +56,8 @@ TEST(TransferSettings, FlagsOverConfigOverDefaults) {
         if (c.config != nullptr) {
             test::writeText(dir.file("config.ini"), c.config);
         }
-        const Settings settings = transferSettings(dir.path().string(), c.flags);
+        const Settings settings =
+            transferSettings(workingDirectoryOnly(dir.path().string()), c.flags).settings;
         EXPECT_EQ(settings.Port, c.port);
         EXPECT_EQ(settings.BAUD_RATE, c.baud);
         EXPECT_EQ(settings.packetLengthOverride, c.override);

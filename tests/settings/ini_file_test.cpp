@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <limits>
+#include <system_error>
 #include <vector>
 
+#include "support/read_only_file.h"
 #include "support/temp_dir.h"
 
 namespace vx20::ini {
@@ -174,6 +177,50 @@ TEST(IniWrite, RefusesTextThatWouldBreakTheFile) {
     EXPECT_FALSE(writeText(path, "OPTIONS", ";Port", "1"));
     EXPECT_FALSE(writeText(path, "OPT]IONS", "Port", "1"));
     EXPECT_EQ(dir.read("config.ini"), before);
+}
+
+// A write that cannot be made leaves the file as it was and says why in the system's own
+// words; a read-only file stays read-only even where its folder would let a new file take
+// its place.
+TEST(IniWrite, AFailedWriteSaysWhyAndChangesNothing) {
+    TempDir dir;
+    const std::string before = "[OPTIONS]\nPort=COM1\n";
+    const std::string path = dir.write("config.ini", before);
+    {
+        test::ReadOnlyFile readOnly(path);
+        if (readOnly.done()) {
+            const WriteStatus status = writeText(path, "OPTIONS", "Port", "COM2");
+            EXPECT_FALSE(status);
+            EXPECT_TRUE(status.reason == std::generic_category().message(EACCES) ||
+                        status.reason == std::generic_category().message(EPERM))
+                << status.reason;
+            EXPECT_EQ(dir.read("config.ini"), before);
+            EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+        }
+    }
+    const WriteStatus missingFolder =
+        writeText(dir.file("gone/config.ini"), "OPTIONS", "Port", "COM2");
+    EXPECT_FALSE(missingFolder);
+    EXPECT_EQ(missingFolder.reason, std::generic_category().message(ENOENT));
+
+    std::filesystem::create_directories(dir.file("folder.ini"));
+    const WriteStatus aFolder = writeText(dir.file("folder.ini"), "OPTIONS", "Port", "COM2");
+    EXPECT_FALSE(aFolder);
+    EXPECT_EQ(aFolder.reason, std::generic_category().message(EISDIR));
+
+    const WriteStatus broken = writeText(path, "OPTIONS", "Port", "COM2\n[EVIL]");
+    EXPECT_FALSE(broken);
+    EXPECT_NE(broken.reason, "");
+}
+
+// Several keys go in one write, in order, and all or none of them land.
+TEST(IniWrite, WritesSeveralKeysAtOnce) {
+    TempDir dir;
+    const std::string path = dir.write("config.ini", "[OPTIONS]\nLastDir=/x/\nPort=COM1\n");
+    EXPECT_TRUE(writeValues(path, "OPTIONS", {{"Port", "COM3"}, {"PacketLength", "1024"}}));
+    EXPECT_EQ(dir.read("config.ini"), "[OPTIONS]\nLastDir=/x/\nPort=COM3\nPacketLength=1024\n");
+    EXPECT_FALSE(writeValues(path, "OPTIONS", {{"Port", "COM4"}, {"PacketLength", "1\n2"}}));
+    EXPECT_EQ(dir.read("config.ini"), "[OPTIONS]\nLastDir=/x/\nPort=COM3\nPacketLength=1024\n");
 }
 
 TEST(IniWrite, KeepsTheFileModeAndWritesThroughALink) {

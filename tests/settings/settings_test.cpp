@@ -107,7 +107,7 @@ TEST(LoadSettings, PathFixedAtLoadEvenWhenGivenRelative) {
     ScopedWorkingDirectory inSecond(second.path());
     EXPECT_EQ(settings.readText("LastDir", "Error", 259), "/first/");
     EXPECT_EQ(settings.packetLength(), 2048u);
-    settings.writeText("Port", "COM7");
+    EXPECT_TRUE(settings.writeText("Port", "COM7"));
     EXPECT_NE(first.read("config.ini").find("Port=COM7"), std::string::npos);
     EXPECT_EQ(second.read("config.ini").find("Port"), std::string::npos);
 }
@@ -126,7 +126,7 @@ TEST(Settings, ReadsAndWritesGoToTheFileAtEachCall) {
         EXPECT_EQ(settings.readText("PacketLength", "Err", 4), "Err");
         EXPECT_EQ(settings.packetLength(), 0u);
 
-        settings.writeText("PacketLength", "2048");
+        EXPECT_TRUE(settings.writeText("PacketLength", "2048"));
         EXPECT_EQ(settings.readText("PacketLength", "Err", 4), "2048");
         EXPECT_EQ(settings.packetLength(), 2048u);
         EXPECT_EQ(settings.packetLength(), 2048u);

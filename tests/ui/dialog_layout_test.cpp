@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "dialogs/settings_texts.h"
 #include "format/partition.h"
 #include "port/priorities.h"
 #include "settings/settings.h"
@@ -63,12 +64,16 @@ const Expected mainExpected{"103",
                             },
                             {}};
 
+// The About box names the settings file in use: a user's own, of an ordinary length.
+const std::string aboutSettingsPath = "/home/someone/.config/vx20/config.ini";
+const std::string aboutShown = aboutText(aboutSettingsPath);
+
 const Expected aboutExpected{"112",
                              "About",
                              {
                                  {1016, "QPushButton", "OK", true},
                                  {-1, "QLabel", "Version " VX20_VERSION, true},
-                                 {1029, "QLabel", aboutText, true},
+                                 {1029, "QLabel", aboutShown.c_str(), true},
                              },
                              {1016}};
 
@@ -266,7 +271,7 @@ class DialogLayoutTest : public QObject {
     dialogs() {
         return {
             {[] { return std::make_unique<MainDialog>(); }, &mainExpected},
-            {[] { return std::make_unique<AboutDialog>(); }, &aboutExpected},
+            {[] { return std::make_unique<AboutDialog>(aboutSettingsPath); }, &aboutExpected},
             {[this] {
                  return std::make_unique<SetupDialog>(settings_, std::vector<std::string>{});
              },
@@ -366,7 +371,7 @@ class DialogLayoutTest : public QObject {
     }
 
     void enterPressesTheAboutBoxesOk() {
-        AboutDialog dialog;
+        AboutDialog dialog(aboutSettingsPath);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::keyClick(&dialog, Qt::Key_Return);

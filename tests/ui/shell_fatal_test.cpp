@@ -22,7 +22,7 @@ class ShellFatalTest : public QObject {
         dir.write("config.ini", "[OPTIONS]\nLastDir=/tmp/\n");
         test::FakeSerialLink link;
         NoPriorities priorities;
-        Shell shell(link, priorities, dir.path().string());
+        Shell shell(link, priorities, workingDirectoryOnly(dir.path().string()));
         QCOMPARE(shell.start({"vx20-gui"}), std::nullopt);
         std::filesystem::remove(dir.file("config.ini"));
 

@@ -37,7 +37,7 @@ class ShellQuitTest : public QObject {
         PosixSerialLink port;
         InterruptibleLink link(port);  // as the program builds it
         NoPriorities priorities;
-        Shell shell(link, priorities, dir.path().string(),
+        Shell shell(link, priorities, workingDirectoryOnly(dir.path().string()),
                     [&link](MessagePump* pump) { link.setIdlePump(pump, idleSliceMs); });
         link.watch(shell.state().cancelRequested);
         QCOMPARE(shell.start({"vx20-gui"}), std::nullopt);
@@ -95,7 +95,7 @@ class ShellQuitTest : public QObject {
         dir.write("config.ini", "[OPTIONS]\nLastDir=/tmp/\n");
         PosixSerialLink link;
         NoPriorities priorities;
-        Shell shell(link, priorities, dir.path().string());
+        Shell shell(link, priorities, workingDirectoryOnly(dir.path().string()));
         QCOMPARE(shell.start({"vx20-gui"}), std::nullopt);
         shell.mainDialog().close();
         QVERIFY(shell.quitRequested());

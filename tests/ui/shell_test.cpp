@@ -15,6 +15,7 @@
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QUrl>
+#include <filesystem>
 #include <memory>
 
 #include "modal_helper.h"
@@ -61,11 +62,14 @@ class ShellTest : public QObject {
     std::unique_ptr<Shell> shell_;
     std::shared_ptr<bool> stop_;
 
-    void makeShell(const QString& ini) {
+    // A shell started in the test's folder, holding `ini` as its config.ini unless null;
+    // the user's own settings folder is `places`' (none unless given).
+    void makeShell(const QString& ini, SettingsPlaces places = {}) {
         if (!ini.isNull()) {
             dir_->write("config.ini", ini.toStdString());
         }
-        shell_ = std::make_unique<Shell>(*link_, priorities_, dir_->path().string());
+        places.workingDirectory = dir_->path().string();
+        shell_ = std::make_unique<Shell>(*link_, priorities_, places);
     }
 
     QString dirText() const { return QString::fromStdString(dir_->path().string()); }
@@ -134,20 +138,67 @@ class ShellTest : public QObject {
         dir_.reset();
     }
 
-    void missingConfigEndsTheProgramBeforeAnythingElse() {
-        for (const char* argument : {"", "box.urt"}) {
-            makeShell(QString());
-            auto seen = std::make_shared<Seen>();
-            answerWindows(seen, {});
-            QStringList arguments{"vx20-gui"};
-            if (*argument != '\0') {
-                arguments << argument;
+    // Without a settings file it can use, the program names the file and says why, then
+    // ends before anything else: no main dialog, no port, no command-line upload.
+    void unusableSettingsEndTheProgramBeforeAnythingElse() {
+        const std::string local = dir_->file("config.ini");
+        const std::string blocked = dir_->file("blocked");  // a file where a folder must go
+        dir_->write("blocked", "");
+        struct Case {
+            const char* name;
+            const char* ini;  // the folder's config.ini, or null
+            bool iniIsAFolder;
+            SettingsPlaces places;
+            std::string message;
+        };
+        const Case cases[] = {
+            {"no LastDir in the folder's file",
+             "[OPTIONS]\nPort=COM2\n",
+             false,
+             {},
+             "Failed to open config.ini\n\n" + local +
+                 " holds no LastDir key, the folder the file dialogs open in."},
+            {"the folder's config.ini cannot be read",
+             nullptr,
+             true,
+             {},
+             "Failed to open config.ini\n\n" + local + ":\nIs a directory"},
+            {"no file here and no folder for the user's",
+             nullptr,
+             false,
+             {{}, {}, "HOME is not set", "/", '/'},
+             "Failed to open config.ini\n\nThere is no " + local +
+                 ", and no folder for this user's settings: HOME is not set."},
+            {"the user's folder cannot be made",
+             nullptr,
+             false,
+             {{}, blocked + "/vx20", {}, "/", '/'},
+             "The settings file " + blocked +
+                 "/vx20/config.ini cannot be created:\nNot a "
+                 "directory\n\nThe program keeps its settings "
+                 "there, or in config.ini of the folder it is "
+                 "started in."},
+        };
+        for (const Case& c : cases) {
+            for (const char* argument : {"", "box.urt"}) {
+                std::filesystem::remove_all(local);
+                if (c.iniIsAFolder) {
+                    std::filesystem::create_directory(local);
+                }
+                makeShell(c.ini != nullptr ? QString::fromUtf8(c.ini) : QString(), c.places);
+                auto seen = std::make_shared<Seen>();
+                answerWindows(seen, {});
+                QStringList arguments{"vx20-gui"};
+                if (*argument != '\0') {
+                    arguments << argument;
+                }
+                const std::optional<int> finished = shell_->start(arguments);
+                QVERIFY2(finished == std::optional<int>(1), c.name);
+                QCOMPARE(seen->windows,
+                         QStringList{"message: Error: " + QString::fromStdString(c.message)});
+                QVERIFY(!shell_->mainDialog().isVisible());
+                QCOMPARE(link_->openCount(), 0);
             }
-            const std::optional<int> finished = shell_->start(arguments);
-            QCOMPARE(finished, std::optional<int>(1));
-            QCOMPARE(seen->windows, QStringList{"message: Error: Failed to open config.ini"});
-            QVERIFY(!shell_->mainDialog().isVisible());
-            QCOMPARE(link_->openCount(), 0);
         }
     }
 
