@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "box_session.h"
-#include "child_run.h"
+#include "bench_rig.h"
 #include "cli/transfer_command.h"
 #include "line_recorder.h"
 #include "platform/posix/priorities.h"
@@ -31,15 +30,12 @@ constexpr std::uint32_t imageSeed = 7;
 // 1024 per partition for the large image.
 constexpr std::array<std::uint8_t, partitionCount> smallCounts{1, 1, 1, 1, 1};
 constexpr std::array<std::uint8_t, partitionCount> largeCounts{64, 64, 64, 64, 64};
-constexpr int boxFinishLimitMs = 10000;  // the box ends soon after the PC; never wait longer
-constexpr int boxStartLimitMs = 20000;   // the box's wait for the PC's first byte
+constexpr auto boxFinishLimit =
+    std::chrono::milliseconds(10000);   // the box ends soon after the PC; never wait longer
+constexpr int boxStartLimitMs = 20000;  // the box's wait for the PC's first byte
 
 box::BoxImage makeImage(const std::array<std::uint8_t, partitionCount>& counts) {
-    box::ImageRecipe recipe;
-    recipe.counts = counts;
-    recipe.seed = imageSeed;
-    std::string error;
-    return *box::generateImage(recipe, error);
+    return box::generatedImage({.counts = counts, .seed = imageSeed});
 }
 
 std::size_t dataPacketsOf(const box::BoxImage& image) {
@@ -98,11 +94,11 @@ double uploadWireSeconds(const box::BoxImage& image, const LineRecorder& recorde
            recorder.boxPauseSeconds();
 }
 
-void addChildFigures(RunRow& row, const ChildResult& child, double wireSeconds) {
-    row.elapsedSeconds = child.elapsedSeconds;
+void addChildFigures(RunRow& row, const platform::ChildEnding& child, double wireSeconds) {
+    row.elapsedSeconds = child.seconds;
     row.wireSeconds = wireSeconds;
-    row.ratio = child.elapsedSeconds / wireSeconds;
-    row.cpuPercent = 100.0 * child.cpuSeconds / child.elapsedSeconds;
+    row.ratio = child.seconds / wireSeconds;
+    row.cpuPercent = 100.0 * child.cpuSeconds / child.seconds;
 }
 
 // A SerialLink in front of the port that counts this thread's heap allocations from the
@@ -180,16 +176,16 @@ RunRow pacedDownload(const std::string& workDir) {
     RunRow row = startRow("paced", "download", image);
     LineRecorder recorder(Direction::Download, secondsPerByte);
     const box::SenderConfig config = senderConfig(lineBaud, recorder);
-    BoxSession session;
-    if (!session.create(row.problem)) {
+    box::BoxSession session;
+    if (!session.open(box::BoxSession::PortHold::Released, row.problem)) {
         return row;
     }
-    session.serveDownload(image, config);
+    session.serveDownload(image, config, boxStart());
     const std::string index = workDir + "/paced-down.dat";
-    const ChildResult child =
-        runChild(VX20_PROGRAM, {"download", index, "--port", session.portPath()}, workDir,
+    const platform::ChildEnding child =
+        runChild({VX20_PROGRAM, "download", index, "--port", session.portName()}, workDir,
                  workDir + "/paced-download.log");
-    session.finish(boxFinishLimitMs);
+    session.finish(boxFinishLimit);
     addChildFigures(row, child, downloadWireSeconds(image, recorder));
     addTurnarounds(row, recorder);
     row.completed = child.exitStatus == 0 && session.sent && session.sent->completed &&
@@ -209,15 +205,15 @@ RunRow pacedUpload(const std::string& workDir) {
         return row;
     }
     LineRecorder recorder(Direction::Upload, secondsPerByte);
-    BoxSession session;
-    if (!session.create(row.problem)) {
+    box::BoxSession session;
+    if (!session.open(box::BoxSession::PortHold::Released, row.problem)) {
         return row;
     }
-    session.takeUpload(receiverConfig(lineBaud, recorder));
-    const ChildResult child =
-        runChild(VX20_PROGRAM, {"upload", index, "--port", session.portPath()}, workDir,
+    session.takeUpload(receiverConfig(lineBaud, recorder), boxStart());
+    const platform::ChildEnding child =
+        runChild({VX20_PROGRAM, "upload", index, "--port", session.portName()}, workDir,
                  workDir + "/paced-upload.log");
-    session.finish(boxFinishLimitMs);
+    session.finish(boxFinishLimit);
     addChildFigures(row, child, uploadWireSeconds(image, recorder));
     addTurnarounds(row, recorder);
     row.completed =
@@ -233,17 +229,17 @@ RunRow unpacedDownload(const std::string& workDir) {
     const box::BoxImage image = makeImage(largeCounts);
     RunRow row = startRow("unpaced", "download", image);
     LineRecorder recorder(Direction::Download, 0);
-    BoxSession session;
-    if (!session.create(row.problem)) {
+    box::BoxSession session;
+    if (!session.open(box::BoxSession::PortHold::Released, row.problem)) {
         return row;
     }
-    session.serveDownload(image, senderConfig(0, recorder));
+    session.serveDownload(image, senderConfig(0, recorder), boxStart());
     cli::Invocation invocation;
     invocation.command = cli::Command::Download;
     invocation.file = workDir + "/unpaced-down.dat";
-    invocation.port = session.portPath();
+    invocation.port = session.portName();
     const int status = runInProcess(invocation, workDir, row);
-    session.finish(boxFinishLimitMs);
+    session.finish(boxFinishLimit);
     addTurnarounds(row, recorder);
     row.completed = status == 0 && session.sent && session.sent->completed &&
                     storedAsSent(image, invocation.file);
@@ -261,17 +257,17 @@ RunRow unpacedUpload(const std::string& workDir) {
         return row;
     }
     LineRecorder recorder(Direction::Upload, 0);
-    BoxSession session;
-    if (!session.create(row.problem)) {
+    box::BoxSession session;
+    if (!session.open(box::BoxSession::PortHold::Released, row.problem)) {
         return row;
     }
-    session.takeUpload(receiverConfig(0, recorder));
+    session.takeUpload(receiverConfig(0, recorder), boxStart());
     cli::Invocation invocation;
     invocation.command = cli::Command::Upload;
     invocation.file = index;
-    invocation.port = session.portPath();
+    invocation.port = session.portName();
     const int status = runInProcess(invocation, workDir, row);
-    session.finish(boxFinishLimitMs);
+    session.finish(boxFinishLimit);
     addTurnarounds(row, recorder);
     row.completed = status == 0 && session.received && receivedAsSent(image, *session.received);
     if (!row.completed) {

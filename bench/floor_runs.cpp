@@ -1,8 +1,5 @@
 #include "floor_runs.h"
 
-#include <poll.h>
-#include <sched.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -10,19 +7,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <memory>
-#include <thread>
 #include <vector>
 
+#include "bench_rig.h"
 #include "box/box_frame.h"
 #include "box/box_line.h"
-#include "child_run.h"
 #include "floor_answerer.h"
 #include "format/frame.h"
 #include "line_recorder.h"
 #include "platform/posix/priorities.h"
 #include "platform/posix/serial_port.h"
-#include "platform/pseudo_terminal.h"
 #include "run_checks.h"
 
 namespace vx20::bench {
@@ -35,9 +29,7 @@ constexpr double secondsPerByte = 10.0 / lineBaud;
 constexpr std::size_t pacedPackets = 68;
 constexpr std::size_t unpacedPackets = 5120;
 constexpr int answerLimitMs = 5000;  // longest wait for one answer
-constexpr int peerLimitMs = 20000;   // longest wait for the answerer to open the slave
-constexpr int boxPriority = 20;      // as the emulated box of the vx20 runs
-constexpr int finishLimitMs = 10000;
+constexpr auto finishLimit = std::chrono::milliseconds(10000);
 
 // The box's side of a floor run, on a thread of its own: it sends full data packets and
 // waits for each ENQ (download), or asks with ENQ and reads each packet (upload), then
@@ -49,55 +41,25 @@ class FloorBox {
         options_.paceBaud = paceBaud;
         options_.observer = &recorder_;
     }
-    ~FloorBox() { finish(0); }
 
     bool create(std::string& error) {
-        if (!pty_.open(platform::PseudoTerminal::PortHold::Released, error)) {
-            return false;
-        }
-        link_ = pty_.takeBoxSide();
-        return link_ != nullptr;
+        return session_.open(box::BoxSession::PortHold::Released, error);
     }
-    const std::string& portPath() const { return pty_.portName(); }
+    const std::string& portPath() const { return session_.portName(); }
 
     void start() {
-        thread_ = std::thread([this] {
-            prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-            sched_param param{};
-            param.sched_priority = boxPriority;
-            sched_setscheduler(0, SCHED_FIFO, &param);
-            completed_ = waitForPeer() && exchange();
-            done_ = true;
-        });
+        session_.start([this](SerialLink& line,
+                              const std::atomic<bool>* stop) { completed_ = exchange(line, stop); },
+                       boxStart());
     }
 
-    // Waits for the box to finish, stopping it after `limitMs`; whether every packet went.
-    bool finish(int limitMs) {
-        if (thread_.joinable()) {
-            for (int waited = 0; !done_.load() && waited < limitMs; waited += 10) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            stop_ = true;
-            thread_.join();
-        }
+    // Waits for the box to finish, stopping it after `limit`; whether every packet went.
+    bool finish(std::chrono::milliseconds limit) {
+        session_.finish(limit);
         return completed_;
     }
 
   private:
-    bool waitForPeer() {
-        const auto limit =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(peerLimitMs);
-        while (!stop_.load() && std::chrono::steady_clock::now() < limit) {
-            pollfd entry{static_cast<int>(pty_.boxSideHandle()), 0, 0};
-            poll(&entry, 1, 0);
-            if ((entry.revents & POLLHUP) == 0) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return false;
-    }
-
     bool awaitEnq(box::BoxLine& line) {
         int waited = 0;
         std::uint8_t byte = 0;
@@ -118,8 +80,8 @@ class FloorBox {
         return false;
     }
 
-    bool exchange() {
-        box::BoxLine line(*link_, options_, &stop_);
+    bool exchange(SerialLink& link, const std::atomic<bool>* stop) {
+        box::BoxLine line(link, options_, stop);
         std::array<std::uint8_t, box::frameCapacity> frame{};
         frame[0] = STX;
         frame[2] = static_cast<std::uint8_t>(fullPacketLengthField >> 8);
@@ -148,12 +110,8 @@ class FloorBox {
     std::size_t packets_;
     LineRecorder& recorder_;
     box::LineOptions options_;
-    platform::PseudoTerminal pty_;
-    std::unique_ptr<SerialLink> link_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> done_{false};
     bool completed_ = false;
-    std::thread thread_;
+    box::BoxSession session_;  // last: its thread stops before the members it uses go
 };
 
 const char* directionName(Direction direction) {
@@ -185,12 +143,12 @@ RunRow pacedFloor(const std::string& workDir, Direction direction) {
     }
     box.start();
     const std::string log = workDir + "/paced-floor-" + row.direction + ".log";
-    const ChildResult child =
-        runChild(VX20_FLOOR_PROGRAM, {row.direction, box.portPath(), std::to_string(pacedPackets)},
+    const platform::ChildEnding child =
+        runChild({VX20_FLOOR_PROGRAM, row.direction, box.portPath(), std::to_string(pacedPackets)},
                  workDir, log);
-    const bool boxCompleted = box.finish(finishLimitMs);
-    row.elapsedSeconds = child.elapsedSeconds;
-    row.cpuPercent = 100.0 * child.cpuSeconds / child.elapsedSeconds;
+    const bool boxCompleted = box.finish(finishLimit);
+    row.elapsedSeconds = child.seconds;
+    row.cpuPercent = 100.0 * child.cpuSeconds / child.seconds;
     addTurnaroundPercentiles(row, recorder);
     row.completed = child.exitStatus == 0 && boxCompleted;
     if (!row.completed) {
@@ -217,7 +175,7 @@ RunRow unpacedFloor(Direction direction) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     row.cpuPercent = 100.0 * (threadCpuSeconds() - cpuBefore) / *row.elapsedSeconds;
     priorities.setThreadNormal();
-    const bool boxCompleted = box.finish(finishLimitMs);
+    const bool boxCompleted = box.finish(finishLimit);
     addTurnaroundPercentiles(row, recorder);
     row.completed = answered && boxCompleted;
     if (!row.completed && row.problem.empty()) {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "allocation_counter.h"
-#include "box_session.h"
+#include "bench_rig.h"
 #include "cli/transfer_command.h"
 #include "platform/posix/priorities.h"
 #include "platform/posix/serial_port.h"
@@ -22,7 +22,7 @@ namespace vx20::bench {
 namespace {
 
 constexpr std::uint32_t imageSeed = 7;
-constexpr int boxFinishLimitMs = 10000;
+constexpr auto boxFinishLimit = std::chrono::milliseconds(10000);
 // The protocol's fixed waits (a download's header read and an upload's read of the last
 // packet's verdict last their whole 1 s time-out) would make a thousand transfers take well
 // over an hour. The unpaced box answers at once, so every read time-out of the PC side is cut
@@ -98,26 +98,26 @@ struct Soak {
 
 // One transfer in this process through the link stack vx20 builds; the row collects it.
 bool runOne(const Soak& soak, bool download, RunRow& row) {
-    BoxSession session;
-    if (!session.create(row.problem)) {
+    box::BoxSession session;
+    if (!session.open(box::BoxSession::PortHold::Released, row.problem)) {
         return false;
     }
     box::SenderConfig sender;
     sender.line.tickMs = boxTickMs;
     sender.settleMs = boxSettleMs;
-    sender.announceTimeoutMs = boxFinishLimitMs;
+    sender.announceTimeoutMs = static_cast<int>(boxFinishLimit.count());
     box::ReceiverConfig receiver;
     receiver.line.tickMs = boxTickMs;
-    receiver.callTimeoutMs = boxFinishLimitMs;
+    receiver.callTimeoutMs = static_cast<int>(boxFinishLimit.count());
     if (download) {
-        session.serveDownload(soak.image, sender);
+        session.serveDownload(soak.image, sender, boxStart());
     } else {
-        session.takeUpload(receiver);
+        session.takeUpload(receiver, boxStart());
     }
     cli::Invocation invocation;
     invocation.command = download ? cli::Command::Download : cli::Command::Upload;
     invocation.file = download ? soak.workDir + "/soak-down.dat" : soak.uploadIndex;
-    invocation.port = session.portPath();
+    invocation.port = session.portName();
     Settings settings =
         cli::transferSettings(workingDirectoryOnly(soak.workDir), invocation).settings;
     TransferState state;
@@ -134,7 +134,7 @@ bool runOne(const Soak& soak, bool download, RunRow& row) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     *row.cpuPercent += threadCpuSeconds() - cpuBefore;  // seconds until the end of the run
     *row.allocations += countedAllocations() - allocationsBefore;
-    session.finish(boxFinishLimitMs);
+    session.finish(boxFinishLimit);
     const bool exact = download ? session.sent && session.sent->completed &&
                                       storedAsSent(soak.image, invocation.file)
                                 : session.received && receivedAsSent(soak.image, *session.received);
@@ -159,9 +159,8 @@ std::vector<RunRow> soakMemory(const std::string& workDir) {
     }
     Soak soak;
     soak.workDir = workDir;
-    box::ImageRecipe recipe;  // 16, 16, 16, 4 and 16 data packets, as in the paced runs
-    recipe.seed = imageSeed;
-    soak.image = *box::generateImage(recipe, rows[0].problem);
+    // 16, 16, 16, 4 and 16 data packets, as in the paced runs
+    soak.image = box::generatedImage({.seed = imageSeed});
     soak.uploadIndex = workDir + "/soak-up.dat";
     if (!box::writeImageSet(soak.image, soak.uploadIndex, rows[1].problem)) {
         return rows;

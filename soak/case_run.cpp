@@ -5,7 +5,6 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,10 +17,9 @@
 #include <sstream>
 #include <thread>
 
+#include "box/box_session.h"
 #include "cut_link.h"
-#include "platform/pseudo_terminal.h"
-
-extern char** environ;
+#include "platform/child_process.h"
 
 namespace vx20::soak {
 
@@ -38,7 +36,8 @@ constexpr int kLongestSilenceMs = 15000 + 2500;
 constexpr int kLongestFirstWaitMs = 2 * 15000 + 2500;
 // A cut cable and Ctrl-C end the program at once; the margin is for a loaded machine.
 constexpr int kPromptEndMs = 2000;
-constexpr int kBoxDrainMs = 3000;  // how long the box may go on after the program ended
+constexpr auto kBoxDrain =
+    std::chrono::milliseconds(3000);  // the box's time after the program ended
 // What the program prints once a transfer has completed (both directions).
 constexpr const char* completeMessage = "Transfer Complete";
 constexpr int kWatchdogMs = 120000;  // a case that takes longer is hung
@@ -90,35 +89,6 @@ std::string prepareTarget(const SoakCase& c, const fs::path& dir, bool& mounted)
         return why;
     }
     return {};
-}
-
-// Starts vx20 with its output in the case folder; standard input is empty.
-pid_t spawn(const std::vector<std::string>& args, const fs::path& dir) {
-    std::vector<char*> argv;
-    for (const auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    const std::string out = (dir / "vx20.out").string();
-    const std::string err = (dir / "vx20.err").string();
-    const std::string work = dir.string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec: other threads may hold locks.
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
-            ::chdir(work.c_str()) != 0) {
-            _exit(126);
-        }
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execve(argv[0], argv.data(), environ);
-        _exit(127);
-    }
-    return pid;
 }
 
 // Whether a program could take the port now; a line already gone counts as free.
@@ -353,68 +323,68 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
         }
     }
 
-    platform::PseudoTerminal pty;
-    if (!pty.open(platform::PseudoTerminal::PortHold::Released, error)) {
+    box::BoxSession session;
+    if (!session.open(box::BoxSession::PortHold::Released, error)) {
         check.violation("no pseudo-terminal: " + error);
         return result;
     }
-    const std::string slave = pty.portName();
+    const std::string slave = session.portName();
     args.insert(args.end(), {"--port", slave});
-    CutLink line(pty.takeBoxSide(), c.cutAtByte);
+    CutLink line(session.boxSide(), c.cutAtByte);
 
-    std::atomic<bool> pcGone{false};
-    std::atomic<bool> boxStarted{false};
-    std::atomic<bool> boxDone{false};
     std::vector<std::string> boxLog;
     std::optional<box::SendRecord> sent;
     std::optional<box::ReceiveRecord> received;
-    std::thread boxThread([&] {
-        if (!pty.waitForPeer(true, pcGone, 5)) {
-            return;
-        }
-        line.start();
-        boxStarted = true;
-        const auto log = [&](const std::string& text) { boxLog.push_back(text); };
-        if (download) {
-            box::SenderConfig config;
-            config.announceTimeoutMs = 20000;
-            config.faults = c.senderFaults;
-            config.log = log;
-            sent = box::BoxSender(image, config).run(line, &pcGone);
-        } else {
-            box::ReceiverConfig config;
-            config.callTimeoutMs = 40000;
-            config.partitions = c.selected;
-            if (c.kind == Kind::UrtUpload) {
-                config.urtCount = static_cast<int>(
-                    image.partitions[static_cast<std::size_t>(c.urtPartition)].dataFrameCount());
+    // The box begins once the program has opened the port; it is stopped once the program
+    // has gone. Until then the line stays up, as a box stays switched on.
+    box::BoxStart boxStart;
+    boxStart.line = &line;
+    boxStart.awaitPeer = true;
+    boxStart.peerPoll = std::chrono::milliseconds(5);
+    session.start(
+        [&](SerialLink& boxLine, const std::atomic<bool>* pcGone) {
+            line.start();
+            const auto log = [&](const std::string& text) { boxLog.push_back(text); };
+            if (download) {
+                box::SenderConfig config;
+                config.announceTimeoutMs = 20000;
+                config.faults = c.senderFaults;
+                config.log = log;
+                sent = box::BoxSender(image, config).run(boxLine, pcGone);
+            } else {
+                box::ReceiverConfig config;
+                config.callTimeoutMs = 40000;
+                config.partitions = c.selected;
+                if (c.kind == Kind::UrtUpload) {
+                    config.urtCount =
+                        static_cast<int>(image.partitions[static_cast<std::size_t>(c.urtPartition)]
+                                             .dataFrameCount());
+                }
+                config.faults = c.receiverFaults;
+                config.log = log;
+                received = box::BoxReceiver(config).run(boxLine, pcGone);
             }
-            config.faults = c.receiverFaults;
-            config.log = log;
-            received = box::BoxReceiver(config).run(line, &pcGone);
-        }
-        boxDone = true;
-        // The line stays up until the program has gone, as a box stays switched on.
-        while (!pcGone.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
+        },
+        boxStart);
 
     const Clock::time_point start = Clock::now();
-    const pid_t pid = spawn(args, dir);
+    platform::ChildProcess vx20;
+    if (!vx20.start({args, dir.string(), (dir / "vx20.out").string(), (dir / "vx20.err").string()},
+                    error)) {
+        check.violation(error);
+        return result;
+    }
     std::optional<Clock::time_point> interruptedAt;
-    int status = 0;
     bool hung = false;
     bool stalled = false;  // ended with Ctrl-C by the campaign after a silence
     for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid || done < 0) {
+        if (vx20.waitFor(std::chrono::milliseconds::zero())) {
             break;
         }
         const Clock::time_point now = Clock::now();
         if (c.interruptAfterMs >= 0 && !interruptedAt &&
             msBetween(start, now) >= c.interruptAfterMs) {
-            ::kill(pid, SIGINT);
+            vx20.signal(SIGINT);
             interruptedAt = now;
         }
         // Past the longest time-out after the box's last byte the program should have ended.
@@ -432,13 +402,12 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
                 check.violation("still running " + std::to_string(silentMs) +
                                 " ms after the box's last byte; ended with Ctrl-C");
             }
-            ::kill(pid, SIGINT);
+            vx20.signal(SIGINT);
             interruptedAt = now;
             stalled = true;
         }
         if (msBetween(start, now) > kWatchdogMs) {
-            ::kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            vx20.kill();
             hung = true;
             break;
         }
@@ -451,15 +420,11 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
     }
     // The box may still be reading what the program wrote just before it ended (its last
     // frame, the final ENQ): it ends by itself once the closed port runs dry.
-    for (int waited = 0; boxStarted.load() && !boxDone.load() && waited < kBoxDrainMs;
-         waited += 5) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    pcGone = true;
-    boxThread.join();
+    const bool boxStarted = session.began();
+    session.finish(kBoxDrain);
     line.close();
-    pty.close();
 
+    const platform::ChildEnding ending = vx20.ending().value_or(platform::ChildEnding{});
     const std::string errText = readText((dir / "vx20.err").string());
     const bool saidSomething = errText.find_first_not_of(" \t\r\n") != std::string::npos;
     const std::string outText = readText((dir / "vx20.out").string());
@@ -467,8 +432,8 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
     if (hung) {
         result.ending = Ending::Hung;
         check.violation("still running after " + std::to_string(kWatchdogMs / 1000) + " s");
-    } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT && interruptedAt &&
-               !saidSomething && outText.find(completeMessage) != std::string::npos) {
+    } else if (ending.signal == SIGINT && interruptedAt && !saidSomething &&
+               outText.find(completeMessage) != std::string::npos) {
         // The campaign's Ctrl-C came once the transfer had ended and been told, while the
         // program was on its way out and its handler already gone: the shell sees the
         // interrupt, as for any program. Judged as the completed transfer it reported.
@@ -476,20 +441,20 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
         check.note(
             "Ctrl-C while the program was ending, after it had reported the transfer "
             "complete");
-    } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT && interruptedAt &&
-               !boxStarted.load() && !saidSomething && outText.empty()) {
+    } else if (ending.signal == SIGINT && interruptedAt && !boxStarted && !saidSomething &&
+               outText.empty()) {
         // The Ctrl-C came before the program had set up its handler, while it was still
         // starting (the sanitizer build takes a moment): it ended by the signal before it
         // opened the port or wrote anything. Judged as a cancelled transfer.
         interruptedBeforeStart = true;
         result.ending = Ending::Failed;
         check.note("Ctrl-C while the program was starting, before it opened the port");
-    } else if (WIFSIGNALED(status)) {
+    } else if (ending.signal != 0) {
         result.ending = Ending::Crashed;
-        result.exitStatus = -WTERMSIG(status);
-        check.violation(std::string("ended by signal ") + strsignal(WTERMSIG(status)));
+        result.exitStatus = -ending.signal;
+        check.violation(std::string("ended by signal ") + strsignal(ending.signal));
     } else {
-        result.exitStatus = WEXITSTATUS(status);
+        result.exitStatus = ending.exitStatus;
         result.ending = result.exitStatus == 0   ? Ending::Completed
                         : result.exitStatus == 1 ? Ending::Failed
                                                  : Ending::WrongStatus;

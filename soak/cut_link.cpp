@@ -4,13 +4,13 @@
 
 namespace vx20::soak {
 
-CutLink::CutLink(std::unique_ptr<SerialLink> inner, std::optional<std::size_t> cutAtByte)
-    : inner_(std::move(inner)), cutAtByte_(cutAtByte) {}
+CutLink::CutLink(SerialLink& inner, std::optional<std::size_t> cutAtByte)
+    : inner_(inner), cutAtByte_(cutAtByte) {}
 
 void CutLink::start() {
     writeNs_ = now();
     if (cutAtByte_ && *cutAtByte_ == 0) {
-        inner_->close();
+        inner_.close();
         cutNs_ = now();
         cut_ = true;
     }
@@ -27,7 +27,7 @@ CutLink::Clock::time_point CutLink::at(const std::atomic<long long>& ns) {
 }
 
 void CutLink::setTimeouts(int readTotalMs, int writeTotalMs) {
-    inner_->setTimeouts(readTotalMs, writeTotalMs);
+    inner_.setTimeouts(readTotalMs, writeTotalMs);
 }
 
 void CutLink::count(std::size_t bytes, bool written) {
@@ -40,7 +40,7 @@ void CutLink::count(std::size_t bytes, bool written) {
     }
     moved_ += bytes;
     if (cutAtByte_ && moved_ >= *cutAtByte_ && !cut_) {
-        inner_->close();
+        inner_.close();
         cutNs_ = now();
         cut_ = true;
     }
@@ -54,7 +54,7 @@ ReadResult CutLink::readBlock(std::uint8_t* buffer, std::size_t size) {
     if (cutAtByte_) {
         size = std::min(size, *cutAtByte_ - moved_);
     }
-    const ReadResult got = inner_->readBlock(buffer, size);
+    const ReadResult got = inner_.readBlock(buffer, size);
     count(got.count, false);
     return got;
 }
@@ -64,13 +64,13 @@ std::size_t CutLink::writeBlock(const std::uint8_t* data, std::size_t size) {
         return 0;
     }
     const std::size_t allowed = cutAtByte_ ? std::min(size, *cutAtByte_ - moved_) : size;
-    const std::size_t written = inner_->writeBlock(data, allowed);
+    const std::size_t written = inner_.writeBlock(data, allowed);
     count(written, true);
     return written == size ? size : 0;
 }
 
 void CutLink::close() {
-    inner_->close();
+    inner_.close();
 }
 
 }  // namespace vx20::soak

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <optional>
 
 #include "port/serial_link.h"
@@ -17,7 +16,7 @@ class CutLink : public SerialLink {
   public:
     using Clock = std::chrono::steady_clock;
 
-    CutLink(std::unique_ptr<SerialLink> inner, std::optional<std::size_t> cutAtByte);
+    CutLink(SerialLink& inner, std::optional<std::size_t> cutAtByte);
 
     OpenStatus open(const std::string&, int) override { return OpenStatus::CannotOpen; }
     void setTimeouts(int readTotalMs, int writeTotalMs) override;
@@ -41,7 +40,7 @@ class CutLink : public SerialLink {
     static long long now();
     void count(std::size_t bytes, bool written);
 
-    std::unique_ptr<SerialLink> inner_;
+    SerialLink& inner_;
     std::optional<std::size_t> cutAtByte_;
     std::size_t moved_ = 0;
     std::atomic<bool> cut_{false};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace vx20::box {
 
@@ -84,6 +85,15 @@ std::optional<BoxImage> generateImage(const ImageRecipe& recipe, std::string& er
         }
     }
     return image;
+}
+
+BoxImage generatedImage(const ImageRecipe& recipe) {
+    std::string error;
+    auto image = generateImage(recipe, error);
+    if (!image) {
+        throw std::invalid_argument("the image cannot be generated: " + error);
+    }
+    return std::move(*image);
 }
 
 std::string imagePartitionPath(const std::string& indexPath, Partition partition) {

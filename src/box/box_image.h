@@ -50,6 +50,11 @@ inline constexpr std::size_t packetTrailer = 12;  // data field = packetLength +
 // lengths do not fit a 12-bit length field.
 std::optional<BoxImage> generateImage(const ImageRecipe& recipe, std::string& error);
 
+// The same for a recipe fixed in code, which cannot fail unless the code is wrong: throws
+// std::invalid_argument then. For the image a test, a benchmark or a session plays:
+//     generatedImage({.counts = {1, 0, 2, 1, 1}, .seed = 11, .shortLastLength = 91})
+BoxImage generatedImage(const ImageRecipe& recipe);
+
 // The stem + "ur1".."ur5" naming of an image set: the path without its last three characters.
 std::string imagePartitionPath(const std::string& indexPath, Partition partition);
 

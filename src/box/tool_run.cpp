@@ -4,8 +4,8 @@
 #include <iostream>
 #include <memory>
 
+#include "box/box_session.h"
 #include "platform/platform.h"
-#include "platform/pseudo_terminal.h"
 
 namespace vx20::box {
 
@@ -121,11 +121,13 @@ int runTool(ToolOptions options, const std::atomic<bool>& stop) {
 
     // The box side of a pseudo-terminal, or a real serial port. The tool keeps no handle on
     // the port side of its own, so it sees the PC program come and go.
-    platform::PseudoTerminal pty;
-    std::unique_ptr<SerialLink> link;
+    BoxSession session;
+    platform::PseudoTerminal& pty = session.pty();
+    std::unique_ptr<SerialLink> device;
+    SerialLink* link = nullptr;
     if (options.device.empty()) {
         std::string error;
-        if (!pty.open(platform::PseudoTerminal::PortHold::Released, error) ||
+        if (!session.open(BoxSession::PortHold::Released, error) ||
             (!options.linkPath.empty() && !pty.addName(options.linkPath, error))) {
             say("vx20-box: " + error);
             return 1;
@@ -133,9 +135,10 @@ int runTool(ToolOptions options, const std::atomic<bool>& stop) {
         say("vx20-box: the box is on " + pty.portName() +
             (options.linkPath.empty() ? "" : " (linked as " + options.linkPath + ")") +
             "; give it to vx20 --port");
-        link = pty.takeBoxSide();
+        link = &session.boxSide();
     } else {
-        link = platform::makeSerialLink();
+        device = platform::makeSerialLink();
+        link = device.get();
         if (link->open(options.device, options.baud) != OpenStatus::Ok) {
             say("vx20-box: cannot open " + options.device + ": " + link->lastErrorText());
             return 1;

@@ -4,6 +4,7 @@
 // serial port. Tests also write and read the box side themselves.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,10 +41,12 @@ class PseudoTerminal {
     // pseudo-terminal no longer closes it. Null when there is none.
     std::unique_ptr<SerialLink> takeBoxSide();
 
-    // Waits, a look every `pollMs`, until a program has the port open (`open` true) or
-    // every program has closed it. False when `stop` was set first. The box side must be
-    // open, here or in the link takeBoxSide() gave.
-    bool waitForPeer(bool open, const std::atomic<bool>& stop, int pollMs = 100) const;
+    // Waits, a look every `poll`, until a program has the port open (`open` true) or every
+    // program has closed it. False when `stop` was set first or `limit` (when not zero) ran
+    // out. The box side must be open, here or in the link takeBoxSide() gave.
+    bool waitForPeer(bool open, const std::atomic<bool>& stop,
+                     std::chrono::microseconds poll = std::chrono::milliseconds(100),
+                     std::chrono::milliseconds limit = std::chrono::milliseconds::zero()) const;
 
     // The cable pulled: closes the box side (unless taken); the port then sees a hang-up.
     void closeBoxSide();

@@ -4,37 +4,27 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <utility>
 
 #include <stdlib.h>
 
 #include "format/frame.h"
+#include "scripted_pc.h"
 
 namespace vx20::box {
 namespace {
 
-BoxImage makeImage(ImageRecipe recipe) {
-    std::string error;
-    auto image = generateImage(recipe, error);
-    EXPECT_TRUE(image) << error;
-    return *image;
-}
-
-std::vector<int> dataCounts(const BoxImage& image) {
-    std::vector<int> counts;
-    for (const auto& part : image.partitions) {
-        counts.push_back(static_cast<int>(part.dataFrameCount()));
-    }
-    return counts;
-}
+using test::dataCounts;
 
 TEST(BoxImage, GeneratedImageIsDeterministicAndAnnouncesItsCounts) {
     ImageRecipe recipe;
     recipe.counts = {1, 0, 2, 1, 1};
     recipe.seed = 7;
-    const BoxImage a = makeImage(recipe);
-    const BoxImage b = makeImage(recipe);
+    const BoxImage a = generatedImage(recipe);
+    const BoxImage b = generatedImage(recipe);
     recipe.seed = 8;
-    const BoxImage c = makeImage(recipe);
+    const BoxImage c = generatedImage(recipe);
     for (std::size_t p = 0; p < 5; ++p) {
         EXPECT_EQ(a.partitions[p].joined(), b.partitions[p].joined()) << p;
         EXPECT_NE(a.partitions[p].joined(), c.partitions[p].joined()) << p;
@@ -63,7 +53,7 @@ TEST(BoxImage, OffsetByteAndShortLastPacket) {
     recipe.counts = {1, 1, 1, 1, 1};
     recipe.offsetByte = 200;
     recipe.shortLastLength = 91;
-    const BoxImage image = makeImage(recipe);
+    const BoxImage image = generatedImage(recipe);
     const Bytes& header = image.partitions[0].frames[0];
     EXPECT_EQ(header[12], 200);
     EXPECT_EQ(header[235], 1);
@@ -71,10 +61,18 @@ TEST(BoxImage, OffsetByteAndShortLastPacket) {
     EXPECT_EQ(last.size(), 100u);
     EXPECT_EQ(last.back(), ETX);
 
-    recipe.packetLength = 4090;
-    std::string error;
-    EXPECT_FALSE(generateImage(recipe, error));
-    EXPECT_FALSE(error.empty());
+    // Lengths that do not fit a 12-bit length field: told as an error, or thrown for a
+    // recipe fixed in code, never an image with wrong frames.
+    for (const auto& [packetLength, shortLast] :
+         {std::pair<std::size_t, std::size_t>{4090, 0}, {2048, 4096}}) {
+        SCOPED_TRACE(packetLength);
+        recipe.packetLength = packetLength;
+        recipe.shortLastLength = shortLast;
+        std::string error;
+        EXPECT_FALSE(generateImage(recipe, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_THROW(generatedImage(recipe), std::invalid_argument);
+    }
 }
 
 TEST(BoxImage, ImageSetRoundTripAndBrokenFiles) {
@@ -85,7 +83,7 @@ TEST(BoxImage, ImageSetRoundTripAndBrokenFiles) {
     ImageRecipe recipe;
     recipe.counts = {1, 0, 1, 1, 0};
     recipe.shortLastLength = 40;
-    const BoxImage image = makeImage(recipe);
+    const BoxImage image = generatedImage(recipe);
     const std::string index = (dir / "set.dat").string();
     std::string error;
     ASSERT_TRUE(writeImageSet(image, index, error)) << error;

@@ -11,14 +11,7 @@ namespace vx20::box::test {
 namespace {
 
 BoxImage makeImage(std::array<std::uint8_t, 5> counts, std::size_t shortLast = 0) {
-    ImageRecipe recipe;
-    recipe.counts = counts;
-    recipe.seed = 3;
-    recipe.shortLastLength = shortLast;
-    std::string error;
-    auto image = generateImage(recipe, error);
-    EXPECT_TRUE(image) << error;
-    return *image;
+    return generatedImage({.counts = counts, .seed = 3, .shortLastLength = shortLast});
 }
 
 struct ReceiverRun {

@@ -11,21 +11,6 @@
 namespace vx20::box::test {
 namespace {
 
-BoxImage makeImage(ImageRecipe recipe) {
-    std::string error;
-    auto image = generateImage(recipe, error);
-    EXPECT_TRUE(image) << error;
-    return *image;
-}
-
-std::vector<int> dataCounts(const BoxImage& image) {
-    std::vector<int> counts;
-    for (const auto& part : image.partitions) {
-        counts.push_back(static_cast<int>(part.dataFrameCount()));
-    }
-    return counts;
-}
-
 struct SenderRun {
     FakeSerialLink link;
     DownloadPc pc;
@@ -42,7 +27,7 @@ void runSender(SenderRun& run, const BoxImage& image, SenderConfig config) {
 TEST(BoxSender, WholeDownloadHandsOutEveryFrameInOrder) {
     ImageRecipe recipe;
     recipe.counts = {1, 0, 1, 1, 1};
-    const BoxImage image = makeImage(recipe);
+    const BoxImage image = generatedImage(recipe);
     SenderRun run;
     run.pc.ignoredEtbs = 3;  // the PC's first ETB is consumed unanswered; a slow PC misses more
     runSender(run, image, {});
@@ -62,7 +47,7 @@ TEST(BoxSender, WholeDownloadHandsOutEveryFrameInOrder) {
 TEST(BoxSender, BadSumIsRejectedAndTheSamePacketSentAgain) {
     ImageRecipe recipe;
     recipe.counts = {0, 0, 1, 0, 0};
-    const BoxImage image = makeImage(recipe);
+    const BoxImage image = generatedImage(recipe);
     SenderConfig config;
     config.faults.badSum = {2, 5};  // Resource, packet 5
     SenderRun run;
@@ -86,7 +71,7 @@ TEST(BoxSender, BadSumIsRejectedAndTheSamePacketSentAgain) {
 TEST(BoxSender, FaultsShowOnTheLine) {
     ImageRecipe recipe;
     recipe.counts = {0, 1, 0, 0, 1};
-    const BoxImage image = makeImage(recipe);
+    const BoxImage image = generatedImage(recipe);
 
     {  // noise before every header's STX
         SenderConfig config;
@@ -147,7 +132,7 @@ TEST(BoxSender, FaultsShowOnTheLine) {
 }
 
 TEST(BoxSender, EndsOnStopOnAFailedLineAndOnASilentPc) {
-    const BoxImage image = makeImage({});
+    const BoxImage image = generatedImage({});
     {
         FakeSerialLink link;
         std::atomic<bool> stop{true};

@@ -14,6 +14,15 @@ namespace vx20::box::test {
 
 using vx20::test::FakeSerialLink;
 
+// The data packets of each partition of `image`, in order.
+inline std::vector<int> dataCounts(const BoxImage& image) {
+    std::vector<int> counts;
+    for (const auto& part : image.partitions) {
+        counts.push_back(static_cast<int>(part.dataFrameCount()));
+    }
+    return counts;
+}
+
 // The PC of a download. It lets the first ETB of the announcement pass unanswered, answers
 // ETB with ACK (and ENQ for the header once the box has been answered), asks for each data
 // packet with ENQ and for a bad one again with NAK.

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
 #include "cli_test_helpers.h"
 #include "support/temp_dir.h"
 
@@ -11,31 +10,17 @@ namespace vx20::cli {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ChildProcess;
+using test::ProgramRun;
 using test::readTextFile;
 using vx20::test::TempDir;
 
 const std::string vx20Binary = std::string(VX20_BIN_DIR) + "/vx20";
 
-struct ProgramRun {
-    std::optional<int> status;
-    std::string out;
-    std::string err;
-};
-
 ProgramRun runVx20(const TempDir& dir, std::vector<std::string> args,
                    std::chrono::milliseconds timeout = 10s) {
     args.insert(args.begin(), vx20Binary);
-    const std::string outPath = dir.file("stdout.txt");
-    const std::string errPath = dir.file("stderr.txt");
-    ProgramRun run;
-    {
-        ChildProcess child(args, dir.path().string(), outPath, errPath);
-        run.status = child.waitFor(timeout);
-    }
-    run.out = readTextFile(outPath);
-    run.err = readTextFile(errPath);
-    return run;
+    return test::runProgram(args, dir.path().string(), dir.file("stdout.txt"),
+                            dir.file("stderr.txt"), timeout);
 }
 
 TEST(Vx20Program, ExitStatusesOfUsageAndHelp) {

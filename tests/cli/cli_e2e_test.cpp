@@ -6,9 +6,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "child_process.h"
 #include "cli_test_helpers.h"
-#include "platform/posix/serial_port.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -16,18 +14,12 @@ namespace vx20::cli {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ChildProcess;
+using test::ProgramRun;
 using test::readTextFile;
 
 const std::string vx20Binary = std::string(VX20_BIN_DIR) + "/vx20";
 const std::string boxBinary = std::string(VX20_BIN_DIR) + "/vx20-box";
 constexpr auto transferLimit = 60s;  // longest any one transfer in these tests may take
-
-struct Outcome {
-    std::optional<int> status;
-    std::string out;
-    std::string err;
-};
 
 class CliEndToEnd : public ::testing::Test {
   protected:
@@ -37,42 +29,34 @@ class CliEndToEnd : public ::testing::Test {
         }
         std::filesystem::create_directories(dir.file("pc"));
         // The image the box sends, and the one the PC uploads.
-        const Outcome made = runProgram(
+        const ProgramRun made = runProgram(
             {boxBinary, "generate", "--out", dir.file("sets"), "--name", "sent", "--urt", "app"},
             "generate", 20s);
         ASSERT_EQ(made.status, 0) << made.out << made.err;
     }
 
-    Outcome runProgram(const std::vector<std::string>& args, const std::string& name,
-                       std::chrono::milliseconds limit) {
-        const std::string out = dir.file(name + ".out");
-        const std::string err = dir.file(name + ".err");
-        Outcome outcome;
-        {
-            ChildProcess child(args, dir.path().string(), out, err);
-            outcome.status = child.waitFor(limit);
-        }
-        outcome.out = readTextFile(out);
-        outcome.err = readTextFile(err);
-        return outcome;
+    ProgramRun runProgram(const std::vector<std::string>& args, const std::string& name,
+                          std::chrono::milliseconds limit) {
+        return test::runProgram(args, dir.path().string(), dir.file(name + ".out"),
+                                dir.file(name + ".err"), limit);
     }
 
     // Starts the box on a new pseudo-terminal, named by the link `port()`.
     void startBox(std::vector<std::string> args) {
         args.insert(args.begin(), boxBinary);
         args.insert(args.end(), {"--link", port()});
-        box = std::make_unique<ChildProcess>(args, dir.path().string(), dir.file("box.out"),
-                                             dir.file("box.err"));
+        test::startProgram(box, args, dir.path().string(), dir.file("box.out"),
+                           dir.file("box.err"));
         for (int i = 0; i < 200 && !std::filesystem::exists(port()); ++i) {
             std::this_thread::sleep_for(25ms);
         }
         ASSERT_TRUE(std::filesystem::exists(port())) << readTextFile(dir.file("box.out"));
     }
 
-    std::optional<int> boxEnded() { return box->waitFor(10s); }
+    std::optional<int> boxEnded() { return box.waitFor(10s); }
     std::string boxSaid() const { return readTextFile(dir.file("box.out")); }
 
-    Outcome vx20(std::vector<std::string> args) {
+    ProgramRun vx20(std::vector<std::string> args) {
         args.insert(args.begin(), vx20Binary);
         return runProgram(args, "vx20", transferLimit);
     }
@@ -87,12 +71,12 @@ class CliEndToEnd : public ::testing::Test {
     }
 
     vx20::test::TempDir dir;
-    std::unique_ptr<ChildProcess> box;
+    platform::ChildProcess box;
 };
 
 TEST_F(CliEndToEnd, DownloadStoresTheBoxImageByteForByte) {
     startBox({"send", "--image", sent("dat")});
-    const Outcome run =
+    const ProgramRun run =
         vx20({"download", "pc/image.dat", "--port", port(), "--trace", "pc/trace.txt"});
     EXPECT_EQ(run.status, 0) << run.out << run.err << boxSaid();
     EXPECT_EQ(run.err, "");
@@ -108,7 +92,7 @@ TEST_F(CliEndToEnd, DownloadStoresTheBoxImageByteForByte) {
 
 TEST_F(CliEndToEnd, RejectedPacketEndsTheDownloadWithTheLostPacketsError) {
     startBox({"send", "--image", sent("dat"), "--bad-sum", "channel:3"});
-    const Outcome run =
+    const ProgramRun run =
         vx20({"download", "pc/image.dat", "--port", port(), "--trace", "pc/trace.txt"});
     EXPECT_EQ(run.status, 1) << run.out << run.err << boxSaid();
     EXPECT_EQ(run.err,
@@ -153,7 +137,7 @@ TEST_F(CliEndToEnd, UploadSendsTheWholeSetOrTheChosenPartitions) {
             args.insert(args.end(), {"--only", c.only});
         }
         startBox(boxArgs);
-        const Outcome run = vx20(args);
+        const ProgramRun run = vx20(args);
         EXPECT_EQ(run.status, 0) << run.out << run.err << boxSaid();
         EXPECT_EQ(run.err, "");
         EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
@@ -176,7 +160,7 @@ TEST_F(CliEndToEnd, UrtUploadSendsTheStreamWhole) {
     const std::uint32_t packets = (byte(2) << 24) | (byte(3) << 16) | (byte(4) << 8) | byte(5);
     startBox({"receive", "--out", dir.file("box-urt"), "--name", "got", "--urt-count",
               std::to_string(packets - 1)});
-    const Outcome run = vx20({"upload", sent("urt"), "--port", port()});
+    const ProgramRun run = vx20({"upload", sent("urt"), "--port", port()});
     EXPECT_EQ(run.status, 0) << run.out << run.err << boxSaid();
     EXPECT_NE(run.out.find("Status: Sending URT file\n"), std::string::npos) << run.out;
     EXPECT_EQ(boxEnded(), 0) << boxSaid();
@@ -198,7 +182,8 @@ TEST(CliEndToEndSignal, InterruptDuringTheWaitForTheBoxEndsPromptlyAndFreesThePo
         vx20::test::PtyPair pty;
         const std::string out = dir.file("out");
         const std::string err = dir.file("err");
-        ChildProcess child({vx20Binary, command, "image.dat", "--port", pty.portName()},
+        platform::ChildProcess child;
+        test::startProgram(child, {vx20Binary, command, "image.dat", "--port", pty.portName()},
                            dir.path().string(), out, err);
         for (int i = 0; i < 200 && readTextFile(out).find("Turn On Box") == std::string::npos;
              ++i) {
@@ -206,16 +191,7 @@ TEST(CliEndToEndSignal, InterruptDuringTheWaitForTheBoxEndsPromptlyAndFreesThePo
         }
         ASSERT_NE(readTextFile(out).find("Turn On Box"), std::string::npos) << readTextFile(err);
         std::this_thread::sleep_for(300ms);  // well inside a read of the wait
-        const auto interrupted = std::chrono::steady_clock::now();
-        child.sendSignal(SIGINT);
-        const auto status = child.waitFor(3s);
-        const auto took = std::chrono::steady_clock::now() - interrupted;
-        ASSERT_EQ(status, 1) << readTextFile(out) << readTextFile(err);
-        EXPECT_LT(took, 1s);
-        EXPECT_NE(readTextFile(out).find("Cancelled by signal\n"), std::string::npos);
-        EXPECT_EQ(readTextFile(err), "");
-        PosixSerialLink again;
-        EXPECT_EQ(again.open(pty.portName(), 115200), OpenStatus::Ok) << again.lastErrorText();
+        test::interruptAndExpectCancel(child, out, err, pty.portName());
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include <csignal>
 
-#include "child_process.h"
 #include "cli_test_helpers.h"
 #include "e2e/fault_rig.h"
 
@@ -19,23 +18,15 @@ using e2e::BoxFault;
 using e2e::BoxWrites;
 using e2e::FaultAction;
 using e2e::FaultRig;
-using test::ChildProcess;
+using e2e::framesBefore;
 using test::readTextFile;
 
 const std::string vx20Binary = std::string(VX20_BIN_DIR) + "/vx20";
-constexpr auto cancelBound = 1s;  // Ctrl-C ends the program within this
 
 const box::BoxImage& image() {
-    static const box::BoxImage generated = e2e::generatedImage({1, 1, 1, 1, 1}, 41);
+    static const box::BoxImage generated =
+        box::generatedImage({.counts = {1, 1, 1, 1, 1}, .seed = 41});
     return generated;
-}
-
-int framesBefore(std::size_t p) {
-    int frames = 0;
-    for (std::size_t i = 0; i < p; ++i) {
-        frames += static_cast<int>(image().partitions[i].frames.size());
-    }
-    return frames;
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
@@ -67,8 +58,9 @@ void interruptAndCheck(FaultRig& rig, const std::vector<std::string>& args, bool
     const std::string err = rig.dir.file("vx20.err");
     std::vector<std::string> argv{vx20Binary};
     argv.insert(argv.end(), args.begin(), args.end());
-    argv.insert(argv.end(), {"--port", rig.pty.portName()});
-    ChildProcess child(argv, rig.dir.path().string(), out, err);
+    argv.insert(argv.end(), {"--port", rig.box.portName()});
+    platform::ChildProcess child;
+    test::startProgram(child, argv, rig.dir.path().string(), out, err);
     const bool waiting = waitUntil(
         [&] {
             return stallAtFirstWord ? readTextFile(out).find("Turn On Box") != std::string::npos
@@ -77,23 +69,12 @@ void interruptAndCheck(FaultRig& rig, const std::vector<std::string>& args, bool
         8s);
     ASSERT_TRUE(waiting) << readTextFile(out) << readTextFile(err);
     std::this_thread::sleep_for(250ms);  // well inside the read of that wait
-    const auto interrupted = std::chrono::steady_clock::now();
-    child.sendSignal(SIGINT);
-    const auto status = child.waitFor(3s);
-    const auto took = std::chrono::steady_clock::now() - interrupted;
-    EXPECT_EQ(status, 1) << readTextFile(out) << readTextFile(err);
-    EXPECT_LT(took, cancelBound);
-    EXPECT_NE(readTextFile(out).find("Cancelled by signal\n"), std::string::npos)
-        << readTextFile(out);
-    EXPECT_EQ(readTextFile(err), "") << "a cancel is no error";
-    PosixSerialLink again;
-    EXPECT_EQ(again.open(rig.pty.portName(), e2e::kRigBaud), OpenStatus::Ok)
-        << again.lastErrorText();
+    test::interruptAndExpectCancel(child, out, err, rig.box.portName());
 }
 
 TEST(CliFaultMatrix, InterruptAtEveryWaitOfADownload) {
-    const int flashFrames = framesBefore(1);
-    const int appStart = framesBefore(4);
+    const int flashFrames = framesBefore(image(), 1);
+    const int appStart = framesBefore(image(), 4);
     const InterruptCase cases[] = {
         {"the announcement",
          {FaultAction::Stall, [](const BoxWrites&, std::uint8_t b) { return b == ETB; }},
@@ -208,8 +189,10 @@ TEST(CliFaultMatrix, CableCutMidTransferEndsWithThePortError) {
         }
         const std::string out = rig.dir.file("vx20.out");
         const std::string err = rig.dir.file("vx20.err");
-        ChildProcess child(
-            {vx20Binary, c.command, download ? "got.dat" : "set.dat", "--port", rig.pty.portName()},
+        platform::ChildProcess child;
+        test::startProgram(
+            child,
+            {vx20Binary, c.command, download ? "got.dat" : "set.dat", "--port", rig.box.portName()},
             rig.dir.path().string(), out, err);
         EXPECT_EQ(child.waitFor(15s), 1) << readTextFile(out) << readTextFile(err);
         EXPECT_TRUE(rig.faultStruck());
@@ -227,7 +210,8 @@ TEST(CliFaultMatrix, SecondProgramOnTheSamePortFailsAtOnceAndTheFirstCompletes) 
     rig.startSender(image(), {});
     const std::string firstOut = rig.dir.file("first.out");
     const std::string firstErr = rig.dir.file("first.err");
-    ChildProcess first({vx20Binary, "download", "first.dat", "--port", rig.pty.portName()},
+    platform::ChildProcess first;
+    test::startProgram(first, {vx20Binary, "download", "first.dat", "--port", rig.box.portName()},
                        rig.dir.path().string(), firstOut, firstErr);
     ASSERT_TRUE(waitUntil(
         [&] { return readTextFile(firstOut).find("Receiving Flash") != std::string::npos; }, 8s))
@@ -241,18 +225,19 @@ TEST(CliFaultMatrix, SecondProgramOnTheSamePortFailsAtOnceAndTheFirstCompletes) 
         const std::string err = rig.dir.file(std::string(command) + ".err");
         const auto started = std::chrono::steady_clock::now();
         std::vector<std::string> args{vx20Binary, command, "second.dat", "--port",
-                                      rig.pty.portName()};
+                                      rig.box.portName()};
         if (std::string(command) == "upload") {
             args.insert(args.end(), {"--only", "flash"});
         }
-        ChildProcess second(args, rig.dir.path().string(), out, err);
+        platform::ChildProcess second;
+        test::startProgram(second, args, rig.dir.path().string(), out, err);
         EXPECT_EQ(second.waitFor(3s), 1) << readTextFile(out) << readTextFile(err);
         EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
         EXPECT_EQ(readTextFile(err),
                   "Handle Error: Failed to create a handle to COM port\n  Device or resource "
                   "busy\n");
         int exclusive = 0;
-        ASSERT_EQ(ioctl(rig.pty.portFd(), TIOCGEXCL, &exclusive), 0);
+        ASSERT_EQ(ioctl(rig.portFd(), TIOCGEXCL, &exclusive), 0);
         EXPECT_EQ(exclusive, 1) << "the refused program took the port's exclusive use away";
     }
 

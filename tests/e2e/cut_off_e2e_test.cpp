@@ -20,17 +20,8 @@ constexpr int kComplete = 999;  // every frame of the partition
 // Any other value n: the header and the first n data frames.
 
 const box::BoxImage& downloadImage() {
-    static const box::BoxImage image = generatedImage({1, 1, 1, 1, 1}, 21);
+    static const box::BoxImage image = box::generatedImage({.counts = {1, 1, 1, 1, 1}, .seed = 21});
     return image;
-}
-
-// Frames the box writes before partition `p` begins (headers included).
-int framesBefore(std::size_t p) {
-    int frames = 0;
-    for (std::size_t i = 0; i < p; ++i) {
-        frames += static_cast<int>(downloadImage().partitions[i].frames.size());
-    }
-    return frames;
 }
 
 void expectImageSetFiles(const std::string& index, const box::BoxImage& image,
@@ -69,8 +60,8 @@ struct DownloadCut {
 };
 
 TEST(CutOff, DownloadEndsWithThePortErrorAndKeepsWhatWasComplete) {
-    const int flashFrames = framesBefore(1);
-    const int appStart = framesBefore(4);
+    const int flashFrames = framesBefore(downloadImage(), 1);
+    const int appStart = framesBefore(downloadImage(), 4);
     const DownloadCut cases[] = {
         {"waiting for the announcement", true, {}, {kAbsent, kAbsent, kAbsent, kAbsent, kAbsent}},
         {"header of Flash Database",
@@ -127,7 +118,7 @@ struct UploadCut {
 };
 
 TEST(CutOff, UploadEndsWithThePortErrorAndLeavesTheFilesAlone) {
-    const box::BoxImage image = generatedImage({1, 1, 1, 1, 1}, 22);
+    const box::BoxImage image = box::generatedImage({.counts = {1, 1, 1, 1, 1}, .seed = 22});
     const UploadCut cases[] = {
         {"calling the box", true, {}, 0},
         {"waiting for the header request",

@@ -54,7 +54,7 @@ void expectStored(const std::string& index, const box::BoxImage& image) {
 // Noise on the line where the protocol expects to skip it: before every header and before
 // every ETB of the announcement and between partitions. The image arrives byte for byte.
 TEST(LineFaults, DownloadSkipsNoiseBeforeHeadersAndBetweenPartitions) {
-    const box::BoxImage image = generatedImage({1, 1, 1, 1, 1}, 31);
+    const box::BoxImage image = box::generatedImage({.counts = {1, 1, 1, 1, 1}, .seed = 31});
     struct NoiseCase {
         const char* where;
         std::size_t beforeHeader;
@@ -83,7 +83,7 @@ TEST(LineFaults, DownloadSkipsNoiseBeforeHeadersAndBetweenPartitions) {
 
 // Noise where the upload waits for the box: before every ENQ, and before the ACKs.
 TEST(LineFaults, UploadSkipsNoiseBeforeTheBoxsAnswers) {
-    const box::BoxImage image = generatedImage({1, 1, 1, 1, 1}, 32);
+    const box::BoxImage image = box::generatedImage({.counts = {1, 1, 1, 1, 1}, .seed = 32});
     struct NoiseCase {
         const char* where;
         std::uint8_t before;
@@ -120,7 +120,7 @@ TEST(LineFaults, UploadSkipsNoiseBeforeTheBoxsAnswers) {
 // receiving side rejects each, the image still arrives whole, and the transfer says how
 // many were lost (an image set) or completes (a .urt stream).
 TEST(LineFaults, EveryPacketRejectedThreeTimesStillArrivesAndIsCounted) {
-    const box::BoxImage image = generatedImage({1, 0, 1, 1, 1}, 33);
+    const box::BoxImage image = box::generatedImage({.counts = {1, 0, 1, 1, 1}, .seed = 33});
     const int lost = 3 * totalDataPackets(image);
     {
         SCOPED_TRACE("download");
@@ -184,7 +184,7 @@ TEST(LineFaults, EveryPacketRejectedThreeTimesStillArrivesAndIsCounted) {
 
 // The box answers the request for the first header with garbage, or not at all.
 TEST(LineFaults, BadHeaderAnswerEndsTheDownloadWithTwoMessages) {
-    const box::BoxImage image = generatedImage({1, 1, 1, 1, 1}, 34);
+    const box::BoxImage image = box::generatedImage({.counts = {1, 1, 1, 1, 1}, .seed = 34});
     const auto firstHeader = [](const BoxWrites& w, std::uint8_t b) {
         return b == STX && w.frames == 0;
     };
@@ -235,7 +235,7 @@ class SmallDisk {
 // The disk fills while a partition file is written: the download says so and fails; what
 // was complete stays, the partition that met the full disk keeps what fitted.
 TEST(LineFaults, FullDiskEndsTheDownloadWithTheWriteError) {
-    const box::BoxImage image = generatedImage({1, 1, 1, 1, 1}, 35);
+    const box::BoxImage image = box::generatedImage({.counts = {1, 1, 1, 1, 1}, .seed = 35});
     struct DiskCase {
         const char* name;
         bool tmpfs;  // else: Channel Database's file is a link to /dev/full
@@ -280,7 +280,7 @@ TEST(LineFaults, FullDiskEndsTheDownloadWithTheWriteError) {
 // A partition file that cannot be opened for reading and writing stops the upload there:
 // the partitions before it reached the box, no final ENQ is sent.
 TEST(LineFaults, ReadOnlyPartitionFileStopsTheUploadWithCouldNotOpenFile) {
-    const box::BoxImage image = generatedImage({1, 1, 1, 1, 1}, 36);
+    const box::BoxImage image = box::generatedImage({.counts = {1, 1, 1, 1, 1}, .seed = 36});
     FaultRig rig;
     const std::string index = rig.dir.file("set.dat");
     std::string error;

@@ -11,18 +11,6 @@ namespace {
 
 using box::BoxImage;
 
-BoxImage makeImage(std::array<std::uint8_t, 5> counts, std::size_t shortLast, std::uint32_t seed) {
-    box::ImageRecipe recipe;
-    recipe.counts = counts;
-    recipe.packetLength = kPacketLength;
-    recipe.shortLastLength = shortLast;
-    recipe.seed = seed;
-    std::string error;
-    auto image = box::generateImage(recipe, error);
-    EXPECT_TRUE(image) << error;
-    return *image;
-}
-
 std::vector<std::string> messageTexts(const test::RecordingWindow& window) {
     std::vector<std::string> texts;
     for (const auto& message : window.messages) {
@@ -33,14 +21,13 @@ std::vector<std::string> messageTexts(const test::RecordingWindow& window) {
 
 TEST_F(EndToEnd, DownloadStoresTheBoxImageByteForByte) {
     // Short last packets cost the PC a full read time-out each and must still be kept.
-    const BoxImage image = makeImage({1, 0, 2, 1, 1}, 91, 11);
-    box::SendRecord record;
-    startBox([&](SerialLink& boxLink, const std::atomic<bool>* stop) {
-        record = box::BoxSender(image, {}).run(boxLink, stop);
-    });
+    const BoxImage image =
+        box::generatedImage({.counts = {1, 0, 2, 1, 1}, .seed = 11, .shortLastLength = 91});
+    box.serveDownload(image, {});
     const std::string index = dir.file("box.dat");
     EXPECT_TRUE(
         runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }).completed());
+    const box::SendRecord record = box.sent.value_or(box::SendRecord{});
     EXPECT_TRUE(record.completed) << record.error;
     EXPECT_EQ(messageTexts(window), std::vector<std::string>{"Transfer Complete"});
 
@@ -56,16 +43,14 @@ TEST_F(EndToEnd, DownloadStoresTheBoxImageByteForByte) {
 }
 
 TEST_F(EndToEnd, RejectedPacketGivesTheLostPacketsErrorAndAllFiles) {
-    const BoxImage image = makeImage({1, 1, 1, 1, 1}, 0, 12);
+    const BoxImage image = box::generatedImage({.counts = {1, 1, 1, 1, 1}, .seed = 12});
     box::SenderConfig config;
     config.faults.badSum = {2, 3};  // Resource, packet 3, spoiled once
-    box::SendRecord record;
-    startBox([&](SerialLink& boxLink, const std::atomic<bool>* stop) {
-        record = box::BoxSender(image, config).run(boxLink, stop);
-    });
+    box.serveDownload(image, config);
     const std::string index = dir.file("lost.dat");
     EXPECT_FALSE(
         runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }).completed());
+    const box::SendRecord record = box.sent.value_or(box::SendRecord{});
     EXPECT_TRUE(record.completed) << record.error;
     EXPECT_EQ(record.naks, 1);
     EXPECT_EQ(window.errorTexts(),
@@ -79,13 +64,10 @@ TEST_F(EndToEnd, RejectedPacketGivesTheLostPacketsErrorAndAllFiles) {
 }
 
 TEST_F(EndToEnd, ApplicationSoftwareReplyWithoutStxEndsTheDownloadAsComplete) {
-    const BoxImage image = makeImage({0, 0, 0, 0, 1}, 0, 15);
+    const BoxImage image = box::generatedImage({.counts = {0, 0, 0, 0, 1}, .seed = 15});
     box::SenderConfig config;
     config.faults.noStx = {4, 3};  // the request for packet 3 gets no frame
-    box::SendRecord record;
-    startBox([&](SerialLink& boxLink, const std::atomic<bool>* stop) {
-        record = box::BoxSender(image, config).run(boxLink, stop);
-    });
+    box.serveDownload(image, config);
     const std::string index = dir.file("nostx.dat");
     EXPECT_TRUE(
         runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }).completed());
@@ -96,24 +78,21 @@ TEST_F(EndToEnd, ApplicationSoftwareReplyWithoutStxEndsTheDownloadAsComplete) {
 }
 
 TEST_F(EndToEnd, UploadOfADownloadedImageSetGivesTheBoxExactlyItsFrames) {
-    const BoxImage image = makeImage({1, 0, 1, 1, 1}, 40, 13);
+    const BoxImage image =
+        box::generatedImage({.counts = {1, 0, 1, 1, 1}, .seed = 13, .shortLastLength = 40});
     const std::string index = dir.file("round.dat");
-    startBox([&](SerialLink& boxLink, const std::atomic<bool>* stop) {
-        box::BoxSender(image, {}).run(boxLink, stop);
-    });
+    box.serveDownload(image, {});
     ASSERT_TRUE(
         runPc([&](TransferContext& c) { return runDownload(c, index.c_str()); }).completed());
 
-    // Second act: the same pty, the box now taking an upload of what the PC stored.
-    test::PtyPair uploadPty;
-    settings.Port = uploadPty.portName();
-    box::ReceiveRecord received;
-    boxThread = std::thread([&] {
-        auto boxLink = uploadPty.takeBoxSide();
-        received = box::BoxReceiver({}).run(*boxLink, &boxStop);
-    });
+    // Second act: a new pty, the box now taking an upload of what the PC stored.
+    std::string error;
+    ASSERT_TRUE(box.open(box::BoxSession::PortHold::Held, error)) << error;
+    settings.Port = box.portName();
+    box.takeUpload({});
     window.messages.clear();
     EXPECT_TRUE(runPc([&](TransferContext& c) { return runUpload(c, index.c_str()); }).completed());
+    const box::ReceiveRecord received = box.received.value_or(box::ReceiveRecord{});
     EXPECT_TRUE(received.completed) << received.error;
     EXPECT_TRUE(received.allSumsHeld());
     for (const auto& info : partitionTable) {
@@ -128,7 +107,7 @@ TEST_F(EndToEnd, UploadOfADownloadedImageSetGivesTheBoxExactlyItsFrames) {
 }
 
 TEST_F(EndToEnd, UrtUploadDeliversTheWholeStream) {
-    const BoxImage image = makeImage({0, 0, 1, 0, 0}, 0, 14);
+    const BoxImage image = box::generatedImage({.counts = {0, 0, 1, 0, 0}, .seed = 14});
     const auto& stream = image[Partition::Resource];
     const std::string urt = dir.file("stream.urt");
     std::string error;
@@ -136,12 +115,10 @@ TEST_F(EndToEnd, UrtUploadDeliversTheWholeStream) {
     box::ReceiverConfig config;
     config.urtCount = static_cast<int>(stream.dataFrameCount());
     config.faults.nakOnce = {0, 5};  // rejected and sent again: a .urt upload still completes
-    box::ReceiveRecord received;
-    startBox([&](SerialLink& boxLink, const std::atomic<bool>* stop) {
-        received = box::BoxReceiver(config).run(boxLink, stop);
-    });
+    box.takeUpload(config);
     state.urtMode = isUrtName(urt.c_str());
     EXPECT_TRUE(runPc([&](TransferContext& c) { return runUpload(c, urt.c_str()); }).completed());
+    const box::ReceiveRecord received = box.received.value_or(box::ReceiveRecord{});
     EXPECT_TRUE(received.completed) << received.error;
     EXPECT_EQ(received.urt.rejected, 1);
     EXPECT_EQ(received.urt.image.joined(), stream.joined());

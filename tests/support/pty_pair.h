@@ -4,9 +4,10 @@
 //
 // The port side is the "serial port": open portName() with a serial link. The box side is
 // the other end of the cable: write to it what the box sends, read from it what the PC
-// sent, or hand it to a box emulator with takeBoxSide(). closeBoxSide() pulls the cable:
-// the port then sees a hang-up on its next read. portHandle() lets a test check what the
-// link set on the port.
+// sent, or take it as a link with takeBoxSide(). closeBoxSide() pulls the cable: the port
+// then sees a hang-up on its next read. portHandle() lets a test check what the link set
+// on the port. A test that plays the box emulator on the other end uses box::BoxSession,
+// which holds such a pseudo-terminal and the box's thread.
 //
 //     vx20::test::PtyPair pty;
 //     vx20::PosixSerialLink link;

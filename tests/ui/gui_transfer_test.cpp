@@ -17,11 +17,11 @@
 #include "box/box_image.h"
 #include "box/box_receiver.h"
 #include "box/box_sender.h"
+#include "box/box_session.h"
 #include "modal_helper.h"
 #include "platform/posix/serial_port.h"
 #include "port/interruptible_link.h"
 #include "port/priorities.h"
-#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 #include "ui/status_dialog.h"
 
@@ -38,19 +38,6 @@ constexpr int idleSliceMs = 20;         // as the program runs its link
 constexpr int transferBoundMs = 60000;  // past this the test cancels the transfer
 constexpr int longestReadMs = 15000;    // the longest single wait of a transfer
 
-box::BoxImage makeImage(std::array<std::uint8_t, 5> counts, std::uint32_t seed) {
-    box::ImageRecipe recipe;
-    recipe.counts = counts;
-    recipe.packetLength = packetLength;
-    recipe.seed = seed;
-    std::string error;
-    auto image = box::generateImage(recipe, error);
-    if (!image) {
-        qFatal("no image: %s", error.c_str());
-    }
-    return *image;
-}
-
 QColor filledColour(QProgressBar* bar) {
     const QImage image = bar->grab().toImage();
     return image.pixelColor(image.width() / 2, image.height() / 2);
@@ -62,7 +49,7 @@ class GuiTransferTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::TempDir> dir_;
-    std::unique_ptr<test::PtyPair> pty_;
+    std::unique_ptr<box::BoxSession> box_;  // the box on the pty master, in a thread of its own
     std::unique_ptr<PosixSerialLink> port_;
     std::unique_ptr<InterruptibleLink> link_;  // the program's link stack, pump included
     NoPriorities priorities_;
@@ -70,17 +57,8 @@ class GuiTransferTest : public QObject {
     std::unique_ptr<TransferState> state_;
     std::unique_ptr<TransferServices> services_;
     std::unique_ptr<QWidget> mainWindow_;
-    std::atomic<bool> boxStop_{false};
-    std::thread box_;
     std::shared_ptr<QList<SeenMessage>> messages_;
     std::shared_ptr<bool> stopAnswering_;
-
-    // The box plays its side on the pty master in a thread of its own.
-    template <typename Play>
-    void startBox(Play play) {
-        box_ =
-            std::thread([this, boxLink = pty_->takeBoxSide(), play] { play(*boxLink, &boxStop_); });
-    }
 
     std::unique_ptr<StatusDialog> open(StatusKind kind, const std::string& path) {
         auto dialog = std::make_unique<StatusDialog>(kind, *services_, path, mainWindow_.get());
@@ -94,15 +72,19 @@ class GuiTransferTest : public QObject {
 
     // Presses Transfer; returns when the transfer and the dialog have ended.
     void transfer(StatusDialog& dialog) {
-        QTimer bound;
-        bound.setSingleShot(true);
-        connect(&bound, &QTimer::timeout, [this] {
-            qWarning("transfer took too long: cancelled");
-            state_->cancelRequested = 1;
-            boxStop_ = true;
-        });
-        bound.start(transferBoundMs);
+        const box::Watchdog watchdog =
+            box_->watch(std::chrono::milliseconds(transferBoundMs), [this] {
+                qWarning("transfer took too long: cancelled");
+                state_->cancelRequested = 1;
+            });
         QTest::mouseClick(dialog.control(1005), Qt::LeftButton);
+    }
+
+    // Waits for the box that took an upload to end its side (stopping it past the bound):
+    // what it received.
+    box::ReceiveRecord finishBox() {
+        box_->finish(std::chrono::milliseconds(transferBoundMs));
+        return box_->received.value_or(box::ReceiveRecord{});
     }
 
     QStringList messageTexts() const {
@@ -116,10 +98,14 @@ class GuiTransferTest : public QObject {
   private slots:
     void init() {
         dir_ = std::make_unique<test::TempDir>();
-        pty_ = std::make_unique<test::PtyPair>();
+        box_ = std::make_unique<box::BoxSession>();
+        std::string error;
+        if (!box_->open(box::BoxSession::PortHold::Held, error)) {
+            qFatal("no pseudo-terminal: %s", error.c_str());
+        }
         port_ = std::make_unique<PosixSerialLink>();
         settings_ = Settings{};
-        settings_.Port = pty_->portName();
+        settings_.Port = box_->portName();
         settings_.BAUD_RATE = baudRate;
         settings_.SPEED = 1;
         settings_.packetLengthOverride = packetLength;
@@ -129,7 +115,6 @@ class GuiTransferTest : public QObject {
             TransferServices{*link_, priorities_, settings_, *state_,
                              [this](MessagePump* pump) { link_->setIdlePump(pump, idleSliceMs); }});
         mainWindow_ = std::make_unique<QWidget>();
-        boxStop_ = false;
         messages_ = std::make_shared<QList<SeenMessage>>();
         stopAnswering_ = std::make_shared<bool>(false);
         answerEveryMessage(messages_, stopAnswering_);
@@ -137,20 +122,16 @@ class GuiTransferTest : public QObject {
 
     void cleanup() {
         *stopAnswering_ = true;
-        boxStop_ = true;
-        if (box_.joinable()) {
-            box_.join();
-        }
+        box_->stop();
         link_.reset();
         port_.reset();
-        pty_.reset();
+        box_.reset();
     }
 
     void downloadFillsEveryBarAndEndsTheDialog() {
-        const box::BoxImage image = makeImage({1, 0, 1, 1, 1}, 21);
-        startBox([&image](SerialLink& boxLink, const std::atomic<bool>* stop) {
-            box::BoxSender(image, {}).run(boxLink, stop);
-        });
+        const box::BoxImage image = box::generatedImage(
+            {.counts = {1, 0, 1, 1, 1}, .packetLength = packetLength, .seed = 21});
+        box_->serveDownload(image, {});
         const std::string index = dir_->file("box.dat");
         auto dialog = open(StatusKind::Receiving, index);
         // Enter pressed again while the download runs changes nothing.
@@ -191,20 +172,18 @@ class GuiTransferTest : public QObject {
     }
 
     void imageSetUploadFillsTheTickedBars() {
-        const box::BoxImage image = makeImage({1, 1, 1, 1, 1}, 22);
+        const box::BoxImage image = box::generatedImage(
+            {.counts = {1, 1, 1, 1, 1}, .packetLength = packetLength, .seed = 22});
         const std::string index = dir_->file("send.dat");
         std::string error;
         QVERIFY2(box::writeImageSet(image, index, error), error.c_str());
         box::ReceiverConfig config;
         config.partitions = {true, false, true, true, true};  // Channel Database unticked
-        box::ReceiveRecord received;
-        startBox([&received, config](SerialLink& boxLink, const std::atomic<bool>* stop) {
-            received = box::BoxReceiver(config).run(boxLink, stop);
-        });
+        box_->takeUpload(config);
         auto dialog = open(StatusKind::SendingImageSet, index);
         dialog->controlAs<QCheckBox>(1018)->setChecked(false);
         transfer(*dialog);
-        box_.join();
+        const box::ReceiveRecord received = finishBox();
 
         QCOMPARE(
             messageTexts(),
@@ -232,7 +211,8 @@ class GuiTransferTest : public QObject {
     }
 
     void urtUploadFillsTheOneBarAndCountsTheRejectedPacket() {
-        const box::BoxImage image = makeImage({0, 0, 1, 0, 0}, 24);
+        const box::BoxImage image = box::generatedImage(
+            {.counts = {0, 0, 1, 0, 0}, .packetLength = packetLength, .seed = 24});
         const auto& stream = image[Partition::Resource];
         const std::string urt = dir_->file("stream.urt");
         std::string error;
@@ -240,14 +220,11 @@ class GuiTransferTest : public QObject {
         box::ReceiverConfig config;
         config.urtCount = static_cast<int>(stream.dataFrameCount());
         config.faults.nakOnce = {0, 5};  // rejected once, sent again
-        box::ReceiveRecord received;
-        startBox([&received, config](SerialLink& boxLink, const std::atomic<bool>* stop) {
-            received = box::BoxReceiver(config).run(boxLink, stop);
-        });
+        box_->takeUpload(config);
         state_->urtMode = 1;
         auto dialog = open(StatusKind::SendingUrt, urt);
         transfer(*dialog);
-        box_.join();
+        const box::ReceiveRecord received = finishBox();
 
         QVERIFY2(received.completed, received.error.c_str());
         QCOMPARE(received.urt.image.joined(), stream.joined());
@@ -293,13 +270,14 @@ class GuiTransferTest : public QObject {
             // The port is free again.
             QVERIFY(!port_->isOpen());
             PosixSerialLink again;
-            QCOMPARE(again.open(pty_->portName(), baudRate), OpenStatus::Ok);
+            QCOMPARE(again.open(box_->portName(), baudRate), OpenStatus::Ok);
         }
     }
 
     void closeBoxHidesTheDialogButTheDownloadRunsOn() {
-        const box::BoxImage image = makeImage({0, 0, 1, 0, 0}, 23);
-        startBox([&image](SerialLink& boxLink, const std::atomic<bool>* stop) {
+        const box::BoxImage image = box::generatedImage(
+            {.counts = {0, 0, 1, 0, 0}, .packetLength = packetLength, .seed = 23});
+        box_->start([&image](SerialLink& boxLink, const std::atomic<bool>* stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(600));
             box::BoxSender(image, {}).run(boxLink, stop);
         });

@@ -122,16 +122,22 @@ std::unique_ptr<SerialLink> PseudoTerminal::takeBoxSide() {
     return PosixSerialLink::adoptDescriptor(h.box);
 }
 
-bool PseudoTerminal::waitForPeer(bool open, const std::atomic<bool>& stop, int pollMs) const {
+bool PseudoTerminal::waitForPeer(bool open, const std::atomic<bool>& stop,
+                                 std::chrono::microseconds poll,
+                                 std::chrono::milliseconds limit) const {
+    const auto deadline = Clock::now() + limit;
     while (!stop.load()) {
         // The master reports a hang-up for as long as no program has the slave open.
         pollfd entry{handles_->box, 0, 0};
-        poll(&entry, 1, 0);
+        ::poll(&entry, 1, 0);
         const bool peerOpen = (entry.revents & POLLHUP) == 0;
         if (peerOpen == open) {
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+        if (limit != std::chrono::milliseconds::zero() && Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(poll);
     }
     return false;
 }

@@ -34,7 +34,8 @@ std::unique_ptr<SerialLink> PseudoTerminal::takeBoxSide() {
     return nullptr;
 }
 
-bool PseudoTerminal::waitForPeer(bool, const std::atomic<bool>&, int) const {
+bool PseudoTerminal::waitForPeer(bool, const std::atomic<bool>&, std::chrono::microseconds,
+                                 std::chrono::milliseconds) const {
     return false;
 }
 
