@@ -1,8 +1,9 @@
 # Thin wrapper around CMake so that a newcomer needs only two commands:
 #   make demo    install what is missing, build, run the main job
 #   make check   install what is missing, build, run every test: plainly, under the
-#                address and undefined-behaviour sanitizers, a short round of fuzzing, and
-#                the Windows build under wine (check-windows)
+#                address and undefined-behaviour sanitizers, a short round of fuzzing, the
+#                Windows build under wine (check-windows), and vx20 on the kernel's own
+#                serial drivers in a small Linux guest under QEMU (check-real-serial)
 # and some more:
 #   make run     build, then start the desktop program (vx20-gui)
 #   make fuzz    every fuzz target for FUZZ_SECONDS (default 300) each
@@ -23,6 +24,8 @@ ASAN_CMAKE_FLAGS ?= -DVX20_BUILD_GUI=OFF
 FUZZ_SECONDS ?= 300
 FUZZ_SHORT_SECONDS ?= 10
 SOAK_COUNT ?= 500
+# The whole of check-real-serial, kernel fetch included; each step has a bound of its own.
+REAL_SERIAL_SECONDS ?= 1200
 # SOAK_SEED=N plays a campaign again; empty: a new seed (printed)
 SOAK_SEED ?=
 # The sanitizers stop at the first report, with its stack; leaks count as failures.
@@ -30,7 +33,8 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_check
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps deps-build configure build check check-plain check-asan check-fuzz-short fuzz \
-        fuzz-build demo run bench bench-memory soak windows check-windows clean package install
+        fuzz-build demo run bench bench-memory soak windows check-windows check-real-serial \
+        clean package install
 
 all: build
 
@@ -47,7 +51,7 @@ configure: deps-build
 build: configure
 	@cmake --build $(BUILD)
 
-check: deps check-plain check-asan check-fuzz-short check-windows
+check: deps check-plain check-asan check-fuzz-short check-windows check-real-serial
 
 check-plain: deps build
 	@ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j 2
@@ -83,6 +87,14 @@ windows: deps
 	@scripts/windows-check.sh $(WINDOWS_BUILD) $(BUILD)/bin
 
 check-windows: windows
+
+# vx20 and vx20-box on the kernel's 8250 UART and USB CDC-ACM drivers, in a Linux guest
+# under QEMU whose kernel is fetched into $(BUILD)/real-serial (never installed). Leaves
+# no process running, however it ends.
+check-real-serial: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX20_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) --target vx20 vx20-box
+	@timeout --kill-after=60 $(REAL_SERIAL_SECONDS) tests/real-serial/check.sh $(BUILD)
 
 package: deps build
 	@cmake --build $(BUILD) --target package

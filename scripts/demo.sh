@@ -71,6 +71,9 @@ run_vx20() {
 }
 
 mkdir -p "$work/pc" "$work/box"
+# A settings file of the demo's own, with every key at its default: vx20 takes it rather
+# than the user's own, whose packet length or speed may have been changed.
+printf '[OPTIONS]\n' >"$work/config.ini"
 echo "demo: working in $work"
 
 # 0. The image the box will send.

@@ -4,7 +4,8 @@
 # port: a download and an upload byte-exact both ways, inspect, a .urt upload, a box cut
 # off mid-transfer, Ctrl-C during a transfer, and a paced download whose line time is
 # within 2 % of the Linux build's on the same image. With vx20-gui.exe built, the same
-# through the desktop program's dialogs: a download, an image-set and a .urt upload, Setup.
+# through the desktop program's dialogs: a download, an image-set and a .urt upload, Setup,
+# and a new user's first start.
 # Usage: scripts/windows-e2e.sh WINDOWS_BUILD_DIR HOST_BIN_DIR
 # What wine cannot show: a second open of a COM port succeeds under wine (Windows refuses
 # it), so exclusive use is left to the unit test of the arguments given to CreateFile.
@@ -115,6 +116,14 @@ wineserver -w >/dev/null 2>&1 </dev/null || true
 wineserver -p >/dev/null 2>&1 </dev/null || true
 wine wineboot >/dev/null 2>&1 </dev/null
 
+# The prefix's user starts without settings of vx20: a transfer run where the working folder
+# has no config.ini makes %APPDATA%\vx20\config.ini with the defaults, and one left by an
+# earlier run (a packet length set in Setup) would change what the box is asked for.
+appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null </dev/null | tr -d '\r')
+user_settings=$(winepath -u "$appdata\\vx20\\config.ini" 2>/dev/null </dev/null)
+[[ -n $appdata && -n $user_settings ]] || fail "no application data folder in the prefix"
+rm -rf "$(dirname "$user_settings")"
+
 "$host_bin/vx20-box" generate --out "$work/sent" --name image --urt app \
     >"$work/generate.log" 2>&1 || fail "vx20-box generate failed"
 
@@ -149,6 +158,26 @@ run_exe urt upload sent/image.urt --port "$com"
 wait_box
 cmp -s "$work/sent/image.urt" "$work/box/stream.urt" || fail "the box received another .urt"
 pass ".urt upload: byte-exact"
+
+echo "== the user's own settings, from any folder"
+# %APPDATA%\vx20\config.ini names the port; vx20.exe started in a folder without a
+# config.ini, without --port, finds it there.
+mkdir -p "$(dirname "$user_settings")" "$work/anywhere"
+printf '[OPTIONS]\r\nLastDir=C:\\\r\nPort=%s\r\nPacketLength=2048\r\n' "$com" >"$user_settings"
+(cd "$work/anywhere" && timeout "$step_limit" wine "$exe" --help) >"$work/anywhere-help.log" 2>&1 </dev/null ||
+    fail "vx20.exe --help failed"
+tr -d '\r' <"$work/anywhere-help.log" | grep -qF "$appdata\\vx20\\config.ini" ||
+    fail "vx20.exe --help does not name $appdata\\vx20\\config.ini"
+start_box send --image "$work/sent/image.dat"
+status=0
+(cd "$work/anywhere" && timeout "$step_limit" wine "$exe" download got.dat) \
+    >"$work/anywhere.log" 2>&1 </dev/null || status=$?
+[[ $status -eq 0 ]] || fail "a download with the user's settings ended with status $status"
+wait_box
+same_set "$work/sent" image "$work/anywhere" got "the download with the user's settings"
+[[ ! -e $work/anywhere/config.ini ]] || fail "vx20.exe made a config.ini in the working folder"
+rm -f "$user_settings"
+pass "a download without --port from another folder: Port of %APPDATA%\\vx20\\config.ini"
 
 echo "== the box cut off mid-transfer"
 start_box send --image "$work/sent/image.dat" --pace 115200
@@ -230,11 +259,11 @@ if [[ -x $gui && -x $drive ]]; then
     [[ $counts =~ ^[0-9]+(,[0-9]+){4}$ ]] || fail "no packet counts from inspect: $counts"
     display=()
     command -v xvfb-run >/dev/null && display=(xvfb-run -a)
-    drive_gui() {  # drive_gui LOG SCENARIO ARGS...
-        local log=$1
+    drive_gui() {  # drive_gui LOG SCENARIO ARGS...: in $gui_work, or in $drive_work when set
+        local log=$1 folder=${drive_work:-$gui_work}
         shift
-        (cd "$gui_work" && timeout 150 "${display[@]}" wine explorer /desktop=vx20drive,800x600 \
-            "$drive" "$gui" "$(winpath "$gui_work")" "$@") >"$work/$log.log" 2>&1 </dev/null || true
+        (cd "$folder" && timeout 150 "${display[@]}" wine explorer /desktop=vx20drive,800x600 \
+            "$drive" "$gui" "$(winpath "$folder")" "$@") >"$work/$log.log" 2>&1 </dev/null || true
         tr -d '\r' <"$work/$log.log" | grep -E '^ *FAIL:' | sed 's/^/   /' || true
         tr -d '\r' <"$work/$log.log" | grep -q '^gui drive: passed$' || fail "vx20-gui.exe: $log"
         echo "   $(tr -d '\r' <"$work/$log.log" | grep -cE '^ *ok:') checks held ($log.log)"
@@ -266,6 +295,16 @@ if [[ -x $gui && -x $drive ]]; then
     write_config
     drive_gui gui-setup setup COM11
     pass "vx20-gui.exe Setup: refuses what it cannot use, stores what it can"
+
+    # A new user's first start: started in an empty folder with no settings of vx20 in the
+    # profile, it opens its main dialog and makes %APPDATA%\vx20\config.ini, which About
+    # names and Setup writes; a read-only one is named by Setup, which stays open.
+    drive_work=$work/gui-first
+    rm -rf "$drive_work"
+    mkdir -p "$drive_work"
+    drive_gui gui-first-start first-start
+    drive_work=
+    pass "vx20-gui.exe first start: main dialog, settings made in the profile, Setup writes there"
 fi
 
 echo "windows-e2e: OK"

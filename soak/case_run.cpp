@@ -265,6 +265,9 @@ CaseResult runCase(const SoakCase& c, const RunOptions& options) {
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir);
+    // vx20 runs in the case's folder: a settings file of its own there, every key at its
+    // default, keeps the user's own settings (a changed packet length) out of the campaign.
+    std::ofstream(dir / "config.ini") << "[OPTIONS]\n";
 
     std::string error;
     auto generated = box::generateImage(c.recipe, error);

@@ -144,6 +144,9 @@ int runTool(ToolOptions options, const std::atomic<bool>& stop) {
             return 1;
         }
         say("vx20-box: the box is on " + options.device);
+        if (const std::optional<int> own = link->ownSpeed()) {
+            say("vx20-box: " + options.device + ": " + ownSpeedText(*own, options.baud));
+        }
     }
 
     int status = interruptedStatus;

@@ -162,6 +162,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Streams strea
         ->required();
 
     CLI::App* ports = app.add_subcommand("ports", "list this machine's serial ports");
+    ports->add_flag("--all", invocation.allPorts,
+                    "also list port names with no device behind them, marked \"no UART\"");
 
     // Which settings file the transfers read is told where it matters.
     const std::string settingsHelp = settingsFileHelp(platform::settingsPlaces());
@@ -228,7 +230,7 @@ int runCommandLine(const std::vector<std::string>& args, Streams streams) {
         case Command::Inspect:
             return runInspectCommand(invocation.file, streams);
         case Command::Ports:
-            return runPortsCommand(streams);
+            return runPortsCommand(streams, invocation.allPorts);
         case Command::None:
             break;
     }

@@ -32,6 +32,8 @@ struct Invocation {
     // the file is a .urt stream rather than an image set.
     std::array<bool, partitionCount> partitions{true, true, true, true, true};
     bool urt = false;
+    // Ports only: list every serial port name, those with nothing behind them too.
+    bool allPorts = false;
 };
 
 // Where the command line writes: normally stdout and stderr.

@@ -7,9 +7,13 @@
 
 namespace vx20::cli {
 
-int runPortsCommand(Streams streams) {
+int runPortsCommand(Streams streams, bool all, const std::string& deviceRoot,
+                    const std::string& sysRoot) {
     std::FILE* out = streams.out;
-    const std::vector<platform::SerialPortEntry> ports = platform::listSerialPorts();
+    std::vector<platform::SerialPortEntry> ports = platform::listSerialPorts(deviceRoot, sysRoot);
+    if (!all) {
+        std::erase_if(ports, [](const platform::SerialPortEntry& port) { return port.noDevice; });
+    }
     bool anyRefused = false;
     std::string refusedGroup;
     if (ports.empty()) {
@@ -25,7 +29,9 @@ int runPortsCommand(Streams streams) {
         if (!port.comName.empty()) {
             std::fprintf(out, "  (--port %s)", port.comName.c_str());
         }
-        if (!port.permitted) {
+        if (port.noDevice) {
+            std::fputs("  [no UART]", out);
+        } else if (!port.permitted) {
             std::fputs("  [no permission]", out);
             anyRefused = true;
             refusedGroup = port.group;

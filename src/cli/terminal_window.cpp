@@ -353,7 +353,7 @@ bool TerminalWindow::isOptionTicked(int checkBoxId) {
 }
 
 void TerminalWindow::showMessage(const char* text, const char* caption, MessageIcon icon,
-                                 MessageOwner owner) {
+                                 MessageOwner /*owner*/) {
     finishProgress();
     std::fflush(out_);
     // An error is introduced by its caption; any other message is its text alone.
@@ -364,15 +364,22 @@ void TerminalWindow::showMessage(const char* text, const char* caption, MessageI
     }
     message += messageLines(text);
     message += '\n';
-    if (owner == MessageOwner::MainWindow && portReason_) {
-        const std::string reason = portReason_();
-        if (!reason.empty()) {
-            message += "  " + reason + '\n';
+    if (error && errorNote_) {
+        const std::string note = errorNote_(shown_);
+        if (!note.empty()) {
+            message += "  " + note + '\n';
         }
     }
     std::FILE* stream = error ? err_ : out_;
     std::fputs(message.c_str(), stream);
     std::fflush(stream);
+}
+
+void TerminalWindow::showTransferMessage(MessageId id, const char* text, const char* caption,
+                                         MessageIcon icon, MessageOwner owner) {
+    shown_ = id;
+    showMessage(text, caption, icon, owner);
+    shown_ = MessageId::None;
 }
 
 }  // namespace vx20::cli

@@ -14,6 +14,7 @@
 
 #include "platform/terminal.h"
 
+#include "transfer/messages.h"
 #include "transfer/transfer_window.h"
 
 namespace vx20::cli {
@@ -28,10 +29,11 @@ class TerminalWindow final : public TransferWindow {
     TerminalWindow(std::FILE* out, std::FILE* err, bool interactive, Clock clock = {});
     ~TerminalWindow() override;
 
-    // The operating system's reason for the last port failure, printed below a port
-    // message (the link's lastErrorText).
-    void setPortErrorReason(std::function<std::string()> reason) {
-        portReason_ = std::move(reason);
+    // A line printed below each error message when it gives one for the message shown
+    // (MessageId::None for one that names none): the port's name and the system's reason
+    // below a failure of the port (see portFailureNote).
+    void setErrorNote(std::function<std::string(MessageId shown)> note) {
+        errorNote_ = std::move(note);
     }
     // Which send options count as ticked, in partition table order.
     void setTickedPartitions(const std::array<bool, partitionCount>& ticked) { ticked_ = ticked; }
@@ -59,6 +61,8 @@ class TerminalWindow final : public TransferWindow {
     bool isOptionTicked(int checkBoxId) override;
     void showMessage(const char* text, const char* caption, MessageIcon icon,
                      MessageOwner owner) override;
+    void showTransferMessage(MessageId id, const char* text, const char* caption, MessageIcon icon,
+                             MessageOwner owner) override;
     void pauseForAnimation(int /*milliseconds*/) override {}
 
   private:
@@ -88,7 +92,8 @@ class TerminalWindow final : public TransferWindow {
     std::FILE* out_;
     std::FILE* err_;
     bool interactive_;
-    std::function<std::string()> portReason_;
+    std::function<std::string(MessageId shown)> errorNote_;
+    MessageId shown_{};  // the message a transfer is showing
     std::array<bool, partitionCount> ticked_{true, true, true, true, true};
     std::array<Bar, partitionCount + 1> bars_{};  // the five partitions and the .urt bar
     Bar* activeBar_ = nullptr;                    // the bar that moved last

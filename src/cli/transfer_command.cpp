@@ -8,6 +8,7 @@
 
 #include "cli/download_summary.h"
 #include "cli/inspect.h"
+#include "cli/port_notes.h"
 #include "cli/terminal_window.h"
 #include "image/image_set.h"
 #include "image/upload_file.h"
@@ -151,8 +152,10 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
     platform::CancelOnInterrupt interrupts(state.cancelRequested);
     state.urtMode = invocation.urt ? 1 : 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, std::fclose);
+    // Says so on the output when the port keeps a speed of its own.
+    OwnSpeedNoticeLink noticing(link, streams.out);
     std::unique_ptr<TracingSerialLink> tracing;
-    SerialLink* used = &link;
+    SerialLink* used = &noticing;
     if (!invocation.tracePath.empty()) {
         traceFile.reset(std::fopen(invocation.tracePath.c_str(), "w"));
         if (!traceFile) {
@@ -160,13 +163,15 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
                          invocation.tracePath.c_str(), std::strerror(errno));
             return exitFailed;
         }
-        tracing = std::make_unique<TracingSerialLink>(link, traceFile.get());
+        tracing = std::make_unique<TracingSerialLink>(noticing, traceFile.get());
         used = tracing.get();
     }
 
     const bool interactive = platform::isTerminal(streams.out);
     TerminalWindow window(streams.out, streams.err, interactive);
-    window.setPortErrorReason([used] { return used->lastErrorText(); });
+    window.setErrorNote([used, &settings](MessageId shown) {
+        return portFailureNote(shown, settings.Port, used->lastErrorText());
+    });
     window.setTickedPartitions(invocation.partitions);
     if (invocation.command == Command::Upload) {
         auto problem = unreadableUploadFile(invocation);

@@ -38,6 +38,7 @@ class InterruptibleLink final : public SerialLink {
     }
     void close() override { inner_.close(); }
     std::string lastErrorText() const override { return inner_.lastErrorText(); }
+    std::optional<int> ownSpeed() const override { return inner_.ownSpeed(); }
 
   private:
     void applySlice(int sliceMs);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vx20 {
@@ -21,6 +22,16 @@ enum class OpenStatus {
     CannotOpen,      // the port is absent, busy or not permitted
     CannotGetState,  // its line settings cannot be read
     CannotSetState,  // its line settings cannot be set (for instance an unsupported speed)
+};
+
+// How the line settings a port reports after they were set compare with those asked for.
+enum class LineCheck {
+    Taken,          // all of them
+    OwnSpeed,       // all but the speed, which stayed where it was: the driver cannot change
+                    // it (USB gadgets, some simple USB adapters), and it carries the bytes at
+                    // whatever speed the line really runs
+    FormatRefused,  // not 8N1, or not raw: bytes would be changed or lost
+    SpeedRefused,   // the speed went elsewhere than asked: the driver chose another one
 };
 
 class SerialLink {
@@ -47,6 +58,11 @@ class SerialLink {
     virtual std::size_t writeByte(std::uint8_t byte) = 0;
     virtual std::size_t writeBlock(const std::uint8_t* data, std::size_t size) = 0;
 
+    // After an open that succeeded: the speed the port kept when its driver cannot change
+    // the speed (LineCheck::OwnSpeed), 0 when that is not a standard rate; none when the
+    // port took the speed asked for.
+    virtual std::optional<int> ownSpeed() const { return std::nullopt; }
+
     // Frees the port. Harmless when nothing is open.
     virtual void close() = 0;
 
@@ -54,5 +70,9 @@ class SerialLink {
     // "Device or resource busy"). Used to say more than the fixed message text.
     virtual std::string lastErrorText() const { return {}; }
 };
+
+// What to tell the user of a port that kept its own speed (SerialLink::ownSpeed) when
+// `askedBaudRate` was asked for.
+std::string ownSpeedText(int ownSpeed, int askedBaudRate);
 
 }  // namespace vx20

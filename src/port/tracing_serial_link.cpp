@@ -107,8 +107,11 @@ OpenStatus TracingSerialLink::open(const std::string& portName, int baudRate) {
         if (!reason.empty()) {
             std::fprintf(out_, " (%s)", reason.c_str());
         }
+    } else if (const std::optional<int> own = inner_.ownSpeed()) {
+        std::fprintf(out_, "; %s", ownSpeedText(*own, baudRate).c_str());
     }
     std::fputc('\n', out_);
+    portName_ = portName;
     receivedSoFar_ = 0;
     sentSoFar_ = 0;
     return status;
@@ -156,7 +159,8 @@ void TracingSerialLink::recordRead(const std::uint8_t* data, std::size_t asked,
     }
     if (result.failed) {
         stamp();
-        std::fprintf(out_, "<- read FAILED after %zu of %zu bytes", result.count, asked);
+        std::fprintf(out_, "<- read FAILED after %zu of %zu bytes on %s", result.count, asked,
+                     portName_.c_str());
         const std::string reason = inner_.lastErrorText();
         if (!reason.empty()) {
             std::fprintf(out_, " (%s)", reason.c_str());

@@ -27,6 +27,7 @@ class TracingSerialLink final : public SerialLink {
     std::size_t writeBlock(const std::uint8_t* data, std::size_t size) override;
     void close() override;
     std::string lastErrorText() const override { return inner_.lastErrorText(); }
+    std::optional<int> ownSpeed() const override { return inner_.ownSpeed(); }
 
   private:
     enum class Direction { In, Out };
@@ -40,6 +41,7 @@ class TracingSerialLink final : public SerialLink {
     std::chrono::steady_clock::time_point start_;
     std::uint64_t receivedSoFar_ = 0;  // position in the incoming byte stream
     std::uint64_t sentSoFar_ = 0;      // position in the outgoing byte stream
+    std::string portName_;             // the port last opened, for the failures of a read
 };
 
 }  // namespace vx20

@@ -43,8 +43,8 @@ struct SettingsLoad {
 std::string portValueKept(std::string value);
 
 struct Settings {
-    // The working directory at load time followed by the separator and "config.ini";
-    // fixed by loadSettings so that a later change of directory does not move the file.
+    // The settings file in use, an absolute path fixed at load (the working directory's
+    // config.ini, or the user's own), so that a later change of directory does not move it.
     std::string settingsPath;
 
     // In-memory values, read once at load. `Port` is as portValueKept leaves it.

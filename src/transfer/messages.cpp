@@ -31,8 +31,8 @@ MessageId messageFor(PartitionFailure failure) {
 
 void showMessage(TransferWindow& window, MessageId id, const char* text) {
     const MessageText& message = messageText(id);
-    window.showMessage(text != nullptr ? text : message.text, message.caption, message.icon,
-                       message.owner);
+    window.showTransferMessage(id, text != nullptr ? text : message.text, message.caption,
+                               message.icon, message.owner);
 }
 
 }  // namespace vx20

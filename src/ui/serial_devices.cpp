@@ -4,12 +4,14 @@
 
 namespace vx20::ui {
 
-std::vector<std::string> findSerialDevices(const std::string& deviceRoot) {
+std::vector<std::string> findSerialDevices(const std::string& deviceRoot,
+                                           const std::string& sysRoot) {
     std::vector<std::string> devices;
-    for (const platform::SerialPortEntry& entry : platform::listSerialPorts(deviceRoot)) {
-        // The built-in ports are offered by their COM names already, and a device with a
-        // stable name is offered once, by that name.
-        if (!entry.builtIn && !entry.hasStableName) {
+    for (const platform::SerialPortEntry& entry : platform::listSerialPorts(deviceRoot, sysRoot)) {
+        // The built-in ports are offered by their COM names already, a device with a
+        // stable name is offered once, by that name, and a name with nothing behind it
+        // not at all.
+        if (!entry.builtIn && !entry.hasStableName && !entry.noDevice) {
             devices.push_back(entry.path);
         }
     }

@@ -142,7 +142,9 @@ INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
                 offer("COM" + std::to_string(number));
             }
             for (const platform::SerialPortEntry& entry : platform::listSerialPorts()) {
-                offer(entry.path);
+                if (!entry.noDevice) {
+                    offer(entry.path);
+                }
             }
             const std::string port =
                 portValueKept(state->settings->readText("Port", "COM1", std::string::npos));

@@ -196,8 +196,11 @@ TEST(CliFaultMatrix, CableCutMidTransferEndsWithThePortError) {
             rig.dir.path().string(), out, err);
         EXPECT_EQ(child.waitFor(15s), 1) << readTextFile(out) << readTextFile(err);
         EXPECT_TRUE(rig.faultStruck());
+        // The port's own message, then the port and what the system said of it.
         EXPECT_EQ(readTextFile(err),
-                  "Error: Error - Cannot read port\n\nRestart program and try again\n");
+                  "Error: Error - Cannot read port\n\nRestart program and try again\n  " +
+                      rig.box.portName() +
+                      ": end of file: the line hung up (device gone or closed)\n");
         EXPECT_EQ(readTextFile(out).find("Transfer Complete"), std::string::npos);
         rig.stopBox();
     }
@@ -233,9 +236,8 @@ TEST(CliFaultMatrix, SecondProgramOnTheSamePortFailsAtOnceAndTheFirstCompletes) 
         test::startProgram(second, args, rig.dir.path().string(), out, err);
         EXPECT_EQ(second.waitFor(3s), 1) << readTextFile(out) << readTextFile(err);
         EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
-        EXPECT_EQ(readTextFile(err),
-                  "Handle Error: Failed to create a handle to COM port\n  Device or resource "
-                  "busy\n");
+        EXPECT_EQ(readTextFile(err), "Handle Error: Failed to create a handle to COM port\n  " +
+                                         rig.box.portName() + ": Device or resource busy\n");
         int exclusive = 0;
         ASSERT_EQ(ioctl(rig.portFd(), TIOCGEXCL, &exclusive), 0);
         EXPECT_EQ(exclusive, 1) << "the refused program took the port's exclusive use away";

@@ -71,6 +71,7 @@ TEST(CommandLine, ParsesOrRefusesEachCommandLine) {
         {"inspect", {"inspect", "box.dat"}, std::nullopt, Command::Inspect},
         {"inspect path longer than 259", {"inspect", std::string(260, 'a')}, exitUsageError},
         {"ports", {"ports"}, std::nullopt, Command::Ports},
+        {"ports --all", {"ports", "--all"}, std::nullopt, Command::Ports},
         {"help", {"--help"}, exitOk},
         {"version", {"--version"}, exitOk},
         {"subcommand help", {"upload", "--help"}, exitOk},

@@ -66,7 +66,6 @@ TEST(TerminalWindow, ErrorsGoToStandardErrorAndEverythingElseToStandardOutput) {
         CapturedFile err;
         {
             TerminalWindow window(out.get(), err.get(), false);
-            window.setPortErrorReason([] { return std::string("Permission denied"); });
             window.showMessage(c.text, c.caption, c.icon, c.owner);
         }
         EXPECT_EQ((c.toError ? err : out).text(), c.expected);
@@ -74,30 +73,43 @@ TEST(TerminalWindow, ErrorsGoToStandardErrorAndEverythingElseToStandardOutput) {
     }
 }
 
-TEST(TerminalWindow, PortErrorsAddTheReasonTheSystemGave) {
-    struct ReasonCase {
-        std::string reason;
-        MessageOwner owner;
-        const char* expected;
+// The note (the port and the system's reason, when the message was a port failure) goes
+// on a line of its own below an error, and never below anything else.
+TEST(TerminalWindow, ErrorsCarryTheNoteBelowThem) {
+    struct NoteCase {
+        std::string note;
+        const char* caption;
+        MessageIcon icon;
+        const char* expectedErr;
+        const char* expectedOut;
     };
-    const ReasonCase cases[] = {
-        {"Device or resource busy", MessageOwner::MainWindow,
-         "Handle Error: Failed to create a handle to COM port\n  Device or resource busy\n"},
-        {"", MessageOwner::MainWindow, "Handle Error: Failed to create a handle to COM port\n"},
-        // Only the port messages have a reason from the system.
-        {"Device or resource busy", MessageOwner::StatusDialog,
-         "Handle Error: Failed to create a handle to COM port\n"},
+    const NoteCase cases[] = {
+        {"/dev/ttyACM0: Device or resource busy", "Handle Error", MessageIcon::Error,
+         "Handle Error: Failed to create a handle to COM port\n"
+         "  /dev/ttyACM0: Device or resource busy\n",
+         ""},
+        {"", "Handle Error", MessageIcon::Error,
+         "Handle Error: Failed to create a handle to COM port\n", ""},
+        {"/dev/ttyACM0: Device or resource busy", "Status", MessageIcon::None, "",
+         "Failed to create a handle to COM port\n"},
     };
-    for (const ReasonCase& c : cases) {
-        SCOPED_TRACE(c.reason);
+    for (const NoteCase& c : cases) {
+        SCOPED_TRACE(c.note + " / " + c.caption);
         CapturedFile out;
         CapturedFile err;
         TerminalWindow window(out.get(), err.get(), false);
-        window.setPortErrorReason([&] { return c.reason; });
-        window.showMessage("Failed to create a handle to COM port", "Handle Error",
-                           MessageIcon::Error, c.owner);
-        EXPECT_EQ(err.text(), c.expected);
-        EXPECT_EQ(out.text(), "");
+        MessageId noteFor = MessageId::None;
+        window.setErrorNote([&](MessageId shown) {
+            noteFor = shown;
+            return c.note;
+        });
+        window.showTransferMessage(MessageId::PortCannotOpen,
+                                   "Failed to create a handle to COM port", c.caption, c.icon,
+                                   MessageOwner::MainWindow);
+        EXPECT_EQ(noteFor,
+                  c.icon == MessageIcon::Error ? MessageId::PortCannotOpen : MessageId::None);
+        EXPECT_EQ(err.text(), c.expectedErr);
+        EXPECT_EQ(out.text(), c.expectedOut);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "cli/port_notes.h"
 #include "cli/transfer_command.h"
 #include "cli_test_helpers.h"
 #include "support/fake_serial_link.h"
@@ -62,6 +63,7 @@ Ending runOn(vx20::test::FakeSerialLink& link, Command command, bool cancelFirst
 }
 
 TEST(TransferRun, EachEndingOnTheRightStream) {
+    const std::string com1 = portDescription("COM1");  // with its device where that says more
     for (Command command : {Command::Download, Command::Upload}) {
         SCOPED_TRACE(command == Command::Download ? "download" : "upload");
         {
@@ -84,9 +86,34 @@ TEST(TransferRun, EachEndingOnTheRightStream) {
             link.errorText = "Permission denied";
             const Ending ending = runOn(link, command, false);
             EXPECT_EQ(ending.status, exitFailed);
-            EXPECT_EQ(ending.err,
-                      "Handle Error: Failed to create a handle to COM port\n  Permission denied\n");
+            EXPECT_EQ(ending.err, "Handle Error: Failed to create a handle to COM port\n  " + com1 +
+                                      ": Permission denied\n");
             EXPECT_EQ(ending.out.find("Error"), std::string::npos) << ending.out;
+        }
+        {
+            SCOPED_TRACE("line gone: its own message, then the port and the reason");
+            vx20::test::FakeSerialLink link;
+            link.failReadsAfter(0);
+            link.errorText = "end of file: the line hung up (device gone or closed)";
+            const Ending ending = runOn(link, command, false);
+            EXPECT_EQ(ending.status, exitFailed);
+            EXPECT_EQ(ending.err,
+                      "Error: Error - Cannot read port\n\nRestart program and try again\n  " +
+                          com1 + ": end of file: the line hung up (device gone or closed)\n");
+        }
+        {
+            SCOPED_TRACE("a port that keeps its own speed: opened, and said so");
+            vx20::test::FakeSerialLink link;
+            link.keptSpeed = 9600;
+            const Ending ending = runOn(link, command, false);
+            EXPECT_NE(ending.out.find("\nNote: " + com1 +
+                                      ": the port runs at its own speed of 9600 baud: its "
+                                      "driver does not change the speed, so 115200 baud was "
+                                      "not set\n"),
+                      std::string::npos)
+                << ending.out;
+            EXPECT_EQ(ending.err,
+                      "Error: Transfer not completed: no answer from the box on COM1\n");
         }
         {
             SCOPED_TRACE("cancelled: said on standard output, no error");

@@ -88,7 +88,7 @@ TEST(TracingSerialLink, RecordsEveryByteWithoutChangingTheExchange) {
         "<- @13 12 bytes, frame L=3 (12 bytes), sum WRONG (field 6, data 14), end ETX",
         "<- read timed out after 0 of 1 bytes",
         "-> @1 16 bytes, frame L=2 (11 bytes), sum ok (14), end ETX, 5 bytes after it",
-        "<- read FAILED after 0 of 20 bytes (Input/output error)",
+        "<- read FAILED after 0 of 20 bytes on COM1 (Input/output error)",
         "close",
     };
     std::size_t from = 0;
@@ -98,6 +98,38 @@ TEST(TracingSerialLink, RecordsEveryByteWithoutChangingTheExchange) {
         from = at;
     }
     EXPECT_NE(trace.find(" ms "), std::string::npos) << "every record is time-stamped";
+}
+
+TEST(TracingSerialLink, OpenLineSaysHowThePortWasTaken) {
+    struct Case {
+        const char* name;
+        OpenStatus status;
+        std::optional<int> keptSpeed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"took it all", OpenStatus::Ok, std::nullopt, "open /dev/ttyGS0 at 115200 baud: ok\n"},
+        {"kept its own speed", OpenStatus::Ok, 9600,
+         "open /dev/ttyGS0 at 115200 baud: ok; the port runs at its own speed of 9600 baud: its "
+         "driver does not change the speed, so 115200 baud was not set\n"},
+        {"refused", OpenStatus::CannotSetState, std::nullopt,
+         "open /dev/ttyGS0 at 115200 baud: cannot set line state (Input/output error)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSerialLink fake;
+        fake.openResult = c.status;
+        fake.keptSpeed = c.keptSpeed;
+        fake.errorText = "Input/output error";
+        CapturedFile file;
+        {
+            TracingSerialLink tracing(fake, file.get());
+            EXPECT_EQ(tracing.open("/dev/ttyGS0", 115200), c.status);
+            EXPECT_EQ(tracing.ownSpeed(), c.keptSpeed);
+        }
+        const std::string trace = file.text();
+        EXPECT_NE(trace.find(c.expected), std::string::npos) << trace;
+    }
 }
 
 TEST(TracingSerialLink, NamesAFrameThatEndsWrongOrIsCutShort) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ class FakeSerialLink : public vx20::SerialLink {
     // What open() reports; and the OS reason lastErrorText() gives for it.
     OpenStatus openResult = OpenStatus::Ok;
     std::string errorText;
+    // What ownSpeed() reports after an open: a port that keeps a speed of its own.
+    std::optional<int> keptSpeed;
 
     // --- Observations -----------------------------------------------------------------
     struct TimeoutSetting {
@@ -82,6 +85,7 @@ class FakeSerialLink : public vx20::SerialLink {
     std::size_t writeBlock(const std::uint8_t* data, std::size_t size) override;
     void close() override;
     std::string lastErrorText() const override { return errorText; }
+    std::optional<int> ownSpeed() const override { return open_ ? keptSpeed : std::nullopt; }
 
   private:
     struct Arrival {

@@ -247,7 +247,7 @@ class SetupDialogTest : public QObject {
         QVERIFY(before != edited);
     }
 
-    void serialDevicesByIdFirstThenAdapters() {
+    void serialDevicesByIdFirstThenAdaptersWithADevice() {
         namespace fs = std::filesystem;
         const fs::path root = dir_->path() / "dev";
         fs::create_directories(root / "serial" / "by-id");
@@ -255,15 +255,17 @@ class SetupDialogTest : public QObject {
             dir_->write("dev/" + std::string(name), "");
         }
         fs::create_symlink("../../ttyUSB1", root / "serial" / "by-id" / "usb-FTDI_FT232R-if00");
+        // The device tree knows ttyUSB2 but no driver behind it: an adapter gone.
+        const fs::path sys = dir_->path() / "sys";
+        fs::create_directories(sys / "class" / "tty" / "ttyUSB2");
         const std::vector<std::string> expected = {
             (root / "serial" / "by-id" / "usb-FTDI_FT232R-if00").string(),
             (root / "ttyUSB0").string(),
-            (root / "ttyUSB2").string(),
             (root / "ttyUSB10").string(),
             (root / "ttyACM0").string(),
         };
-        QCOMPARE(findSerialDevices(root.string()), expected);
-        QVERIFY(findSerialDevices((dir_->path() / "nothing").string()).empty());
+        QCOMPARE(findSerialDevices(root.string(), sys.string()), expected);
+        QVERIFY(findSerialDevices((dir_->path() / "nothing").string(), sys.string()).empty());
     }
 };
 

@@ -7,13 +7,17 @@
 //   vx20-gui-drive GUI.exe WORK_DIR upload FILE COUNTS         an upload of FILE (.dat or .urt)
 //   vx20-gui-drive GUI.exe WORK_DIR setup PORT                 Setup refuses bad fields, then
 //                                                              stores PORT and 1024
+//   vx20-gui-drive GUI.exe WORK_DIR first-start                the first start of a new user:
+//                                                              %APPDATA%\vx20 emptied, WORK_DIR
+//                                                              empty
 // COUNTS: the packets of the five partitions, as "3,0,2,1,4" (ignored for a .urt file).
-// WORK_DIR holds the config.ini the program starts with. Prints one line per check and
-// ends with "gui drive: passed" or "gui drive: N failure(s)"; the exit status says the same.
-// The box on the other side of the port is the caller's business.
+// WORK_DIR holds the config.ini the program starts with (none for first-start). Prints one line per
+// check and ends with "gui drive: passed" or "gui drive: N failure(s)"; the exit status says the
+// same. The box on the other side of the port is the caller's business.
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <array>
 #include <cstdio>
@@ -386,6 +390,158 @@ void driveUpload(const Program& program, const std::string& path,
     exitProgram(program, main);
 }
 
+// Answers the message box owned by `owner` with `answer`; true when its caption is `caption`
+// and its text begins with `start` (the rest is the system's own words).
+void expectMessageStart(const Program& program, HWND owner, const std::string& caption,
+                        const std::string& start, int answer) {
+    const HWND box = waitFor([&] { return program.messageBox(owner); }, windowWaitMs);
+    check(box != nullptr, "a message box \"" + caption + "\" appears");
+    if (box == nullptr) {
+        return;
+    }
+    const std::string shownText = messageBoxText(box);
+    check(textOf(box) == caption, "its caption is \"" + textOf(box) + "\"");
+    check(shownText.rfind(start, 0) == 0 && shownText.size() > start.size(),
+          "its text is \"" + shownText + "\"");
+    click(box, answer);
+    check(waitGone(box, windowWaitMs), "the message box closes");
+}
+
+std::string fileText(const std::string& path) {
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[512];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            text.append(buffer, got);
+        }
+        std::fclose(file);
+    }
+    return text;
+}
+
+bool folderIsEmpty(const std::string& folder) {
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    bool empty = true;
+    do {
+        empty = empty &&
+                (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return empty;
+}
+
+std::string withoutLineBreaks(std::string text) {
+    std::erase(text, '\r');
+    std::erase(text, '\n');
+    return text;
+}
+
+// Opens Setup, types PORT and LENGTH and presses OK; the Setup window, still open or not.
+HWND fillSetup(const Program& program, HWND main, const char* port, const char* length) {
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(VX20_CMD_SETUP, 0), 0);
+    const HWND setup = waitFor([&] { return program.window("Setup"); }, windowWaitMs);
+    check(setup != nullptr, "Setup opens");
+    if (setup == nullptr) {
+        return nullptr;
+    }
+    SendMessageA(GetDlgItem(setup, ui::dialogId::portCombo), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(port));
+    SendMessageA(GetDlgItem(setup, ui::dialogId::packetLengthEdit), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(length));
+    click(setup, ui::dialogId::setupOk);
+    return setup;
+}
+
+// A new user's first start: no settings of vx20 in the profile, an empty working folder.
+// The main dialog opens without a message and the settings file is made in the profile
+// (%APPDATA%\vx20\config.ini), which About names and Setup writes; a read-only settings
+// file is named by Setup, which stays open.
+void driveFirstStart(const std::string& exe, const std::string& workDir) {
+    const char* appData = std::getenv("APPDATA");
+    check(appData != nullptr, "APPDATA names the profile's application data folder");
+    if (appData == nullptr) {
+        return;
+    }
+    const std::string folder = std::string(appData) + "\\vx20";
+    const std::string file = folder + "\\config.ini";
+    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(file.c_str());
+    RemoveDirectoryA(folder.c_str());
+    check(GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES,
+          "the profile holds no settings of vx20: " + folder);
+    check(folderIsEmpty(workDir), "the working folder is empty");
+    char documents[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents);
+
+    const Program program(exe, workDir, "");
+    const HWND main = openMain(program);
+    if (main == nullptr) {
+        return;
+    }
+    check(program.messageBox(main) == nullptr && program.window("Error") == nullptr,
+          "no message at the first start");
+    const std::string made = fileText(file);
+    check(made ==
+              "[OPTIONS]\nLastDir=" + std::string(documents) + "\\\nPort=COM1\nPacketLength=2048\n",
+          "made " + file + " holding: " + made);
+    check(folderIsEmpty(workDir), "nothing made in the working folder");
+
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(VX20_CMD_ABOUT, 0), 0);
+    const HWND about = waitFor([&] { return program.window("About"); }, windowWaitMs);
+    check(about != nullptr, "About opens");
+    if (about != nullptr) {
+        const std::string shown = textOf(GetDlgItem(about, ui::dialogId::aboutText));
+        check(withoutLineBreaks(shown).find(file) != std::string::npos,
+              "About names the settings file: " + withoutLineBreaks(shown));
+        click(about, ui::dialogId::aboutOk);
+        check(waitGone(about, windowWaitMs), "About closes on OK");
+    }
+
+    HWND setup = fillSetup(program, main, "COM3", "1024");
+    check(setup != nullptr && waitGone(setup, windowWaitMs), "Setup closes on OK");
+    const std::string written = fileText(file);
+    check(written.find("\nPort=COM3\n") != std::string::npos &&
+              written.find("\nPacketLength=1024\n") != std::string::npos,
+          "Setup wrote the profile's settings file: " + written);
+
+    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    const HANDLE probe =
+        CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        // Wine lets root write a read-only file. The file is then also held open without
+        // leave to write, as another program may hold it on Windows, so that the write is
+        // refused all the same.
+        CloseHandle(probe);
+        holder = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        std::printf("note: the read-only file is writable here; it is held open as well\n");
+    }
+    setup = fillSetup(program, main, "COM4", "512");
+    if (setup != nullptr) {
+        expectMessageStart(program, setup, "Setup",
+                           "The settings were not saved: " + file + " cannot be written:\n", IDOK);
+        check(IsWindowVisible(setup) != 0, "Setup stays open after a failed write");
+        click(setup, ui::dialogId::setupCancel);
+        check(waitGone(setup, windowWaitMs), "Setup closes on Cancel");
+    }
+    if (holder != INVALID_HANDLE_VALUE) {
+        CloseHandle(holder);
+    }
+    check(fileText(file) == written, "the read-only settings file is as it was");
+    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    exitProgram(program, main);
+    // The profile as it was found: without settings of vx20.
+    DeleteFileA(file.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
 void driveSetup(const Program& program, const std::string& workDir, const std::string& port) {
     const HWND main = openMain(program);
     if (main == nullptr) {
@@ -429,18 +585,22 @@ void driveSetup(const Program& program, const std::string& workDir, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
+    const bool firstStart = argc == 4 && std::strcmp(argv[3], "first-start") == 0;
+    if (argc < 5 && !firstStart) {
         std::fprintf(stderr,
                      "usage: vx20-gui-drive GUI.exe WORK_DIR download|upload FILE COUNTS\n"
-                     "       vx20-gui-drive GUI.exe WORK_DIR setup PORT\n");
+                     "       vx20-gui-drive GUI.exe WORK_DIR setup PORT\n"
+                     "       vx20-gui-drive GUI.exe WORK_DIR first-start\n");
         return 2;
     }
     const std::string exe = argv[1];
     const std::string workDir = argv[2];
     const std::string scenario = argv[3];
-    const std::string target = argv[4];
+    const std::string target = argc > 4 ? argv[4] : "";
     const auto counts = parseCounts(argc > 5 ? argv[5] : "");
-    {
+    if (firstStart) {
+        driveFirstStart(exe, workDir);
+    } else {
         const Program program(exe, workDir, "");
         if (program.started()) {
             if (scenario == "download") {

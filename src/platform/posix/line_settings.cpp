@@ -46,12 +46,36 @@ constexpr SpeedEntry speedTable[] = {
 #endif
 };
 
+// The bits of each flag word that raw 8N1 without flow control fixes.
+constexpr tcflag_t formatBits = CSIZE | PARENB | CSTOPB
+#ifdef CRTSCTS
+                                | CRTSCTS
+#endif
+    ;
+constexpr tcflag_t rawInputBits =
+    IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY;
+constexpr tcflag_t rawOutputBits = OPOST;
+constexpr tcflag_t rawLocalBits = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
+
+bool sameBits(tcflag_t a, tcflag_t b, tcflag_t mask) {
+    return (a & mask) == (b & mask);
+}
+
 }  // namespace
 
 std::optional<speed_t> speedForBaudRate(int baudRate) {
     for (const SpeedEntry& entry : speedTable) {
         if (entry.baudRate == baudRate) {
             return entry.constant;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> baudRateForSpeed(speed_t speed) {
+    for (const SpeedEntry& entry : speedTable) {
+        if (entry.constant == speed) {
+            return entry.baudRate;
         }
     }
     return std::nullopt;
@@ -67,6 +91,20 @@ void makeRawEightNOne(termios& settings) {
     settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     settings.c_cc[VMIN] = 1;  // see the header: keeps "nothing there" apart from end of file
     settings.c_cc[VTIME] = 0;
+}
+
+LineCheck checkTakenLine(const termios& before, const termios& asked, const termios& taken) {
+    if (!sameBits(taken.c_cflag, asked.c_cflag, formatBits) ||
+        !sameBits(taken.c_iflag, asked.c_iflag, rawInputBits) ||
+        !sameBits(taken.c_oflag, asked.c_oflag, rawOutputBits) ||
+        !sameBits(taken.c_lflag, asked.c_lflag, rawLocalBits)) {
+        return LineCheck::FormatRefused;
+    }
+    const speed_t speed = cfgetospeed(&taken);
+    if (speed == cfgetospeed(&asked)) {
+        return LineCheck::Taken;
+    }
+    return speed == cfgetospeed(&before) ? LineCheck::OwnSpeed : LineCheck::SpeedRefused;
 }
 
 }  // namespace vx20

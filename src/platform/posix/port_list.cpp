@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "platform/platform.h"
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr int comPortCount = 12;  // the COM names a Port setting can hold
 constexpr const char* deviceRoot = "/dev";
+constexpr const char* sysfsRoot = "/sys";
 
 // Device name prefixes in the order they are listed: the adapters (the likelier cable),
 // then the built-in ports.
@@ -82,6 +84,24 @@ void fillAccess(SerialPortEntry& entry) {
     }
 }
 
+// Whether the device `name` (ttyS2, ttyACM0) has something behind it, by its entry in the
+// kernel's device tree, without opening it (an open raises the modem lines of a real port).
+// A serial port's `type` is the UART found there, 0 for none; any other tty needs a
+// driver bound to its device. Without an entry to ask, the name counts as a device.
+bool hasDeviceBehind(const fs::path& sysRoot, const std::string& name) {
+    const fs::path entry = sysRoot / "class" / "tty" / name;
+    std::error_code error;
+    if (!fs::exists(entry, error)) {
+        return true;
+    }
+    std::ifstream typeFile(entry / "type");
+    int uartType = 0;
+    if (typeFile >> uartType) {
+        return uartType != 0;
+    }
+    return fs::exists(entry / "device" / "driver", error);
+}
+
 }  // namespace
 
 const char* noSerialPortsText() {
@@ -103,8 +123,9 @@ std::string comNameOf(const std::string& device) {
     return {};
 }
 
-std::vector<SerialPortEntry> listSerialPorts(const std::string& root) {
+std::vector<SerialPortEntry> listSerialPorts(const std::string& root, const std::string& sysRoot) {
     const fs::path devRoot(root.empty() ? deviceRoot : root);
+    const fs::path sysfs(sysRoot.empty() ? sysfsRoot : sysRoot);
     std::vector<SerialPortEntry> byId;
     std::vector<SerialPortEntry> devices;
     std::set<fs::path> named;  // devices that a by-id name points at
@@ -119,6 +140,7 @@ std::vector<SerialPortEntry> listSerialPorts(const std::string& root) {
             named.insert(target);
         }
         entry.comName = comNameOf(entry.target);
+        entry.noDevice = !hasDeviceBehind(sysfs, target.filename().string());
         fillAccess(entry);
         byId.push_back(entry);
     }
@@ -136,6 +158,7 @@ std::vector<SerialPortEntry> listSerialPorts(const std::string& root) {
         std::error_code resolveError;
         const fs::path device = fs::weakly_canonical(item.path(), resolveError);
         entry.hasStableName = !resolveError && named.count(device) != 0;
+        entry.noDevice = !hasDeviceBehind(sysfs, name);
         fillAccess(entry);
         devices.push_back(entry);
     }

@@ -20,6 +20,12 @@ std::string systemText(int error) {
     return std::strerror(error);
 }
 
+// "9600 baud", or what to say of a speed that is no standard rate.
+std::string speedText(speed_t speed) {
+    const std::optional<int> rate = baudRateForSpeed(speed);
+    return rate ? std::to_string(*rate) + " baud" : std::string("a speed of its own");
+}
+
 bool wouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
@@ -69,6 +75,7 @@ OpenStatus PosixSerialLink::failOpen(OpenStatus status, std::string reason) {
 OpenStatus PosixSerialLink::open(const std::string& portName, int baudRate) {
     close();
     lastError_.clear();
+    ownSpeed_.reset();
     const std::optional<std::string> device = platform::devicePathForPort(portName);
     if (!device) {
         return failOpen(OpenStatus::CannotOpen,
@@ -91,8 +98,8 @@ OpenStatus PosixSerialLink::open(const std::string& portName, int baudRate) {
     // which tcgetattr reports below.
     exclusive_ = ioctl(fd_, TIOCEXCL) == 0;
 
-    termios settings{};
-    if (tcgetattr(fd_, &settings) != 0) {
+    termios before{};
+    if (tcgetattr(fd_, &before) != 0) {
         return failOpen(OpenStatus::CannotGetState, systemText(errno));
     }
     const std::optional<speed_t> speed = speedForBaudRate(baudRate);
@@ -100,20 +107,31 @@ OpenStatus PosixSerialLink::open(const std::string& portName, int baudRate) {
         return failOpen(OpenStatus::CannotSetState, "the system cannot set a line speed of " +
                                                         std::to_string(baudRate) + " baud");
     }
-    makeRawEightNOne(settings);
-    if (cfsetispeed(&settings, *speed) != 0 || cfsetospeed(&settings, *speed) != 0 ||
-        tcsetattr(fd_, TCSANOW, &settings) != 0) {
+    termios asked = before;
+    makeRawEightNOne(asked);
+    if (cfsetispeed(&asked, *speed) != 0 || cfsetospeed(&asked, *speed) != 0 ||
+        tcsetattr(fd_, TCSANOW, &asked) != 0) {
         return failOpen(OpenStatus::CannotSetState, systemText(errno));
     }
-    // tcsetattr succeeds when any part of the change was made: check what the port took.
+    // tcsetattr succeeds when any part of the change was made: judge what the port took.
     termios taken{};
     if (tcgetattr(fd_, &taken) != 0) {
         return failOpen(OpenStatus::CannotSetState, systemText(errno));
     }
-    if (cfgetospeed(&taken) != *speed || (taken.c_cflag & CSIZE) != CS8 ||
-        (taken.c_cflag & PARENB) != 0) {
-        return failOpen(OpenStatus::CannotSetState,
-                        "the port did not take 8N1 at " + std::to_string(baudRate) + " baud");
+    const std::string keptSpeed = speedText(cfgetospeed(&taken));
+    switch (checkTakenLine(before, asked, taken)) {
+        case LineCheck::Taken:
+            break;
+        case LineCheck::OwnSpeed:
+            ownSpeed_ = baudRateForSpeed(cfgetospeed(&taken)).value_or(0);
+            break;
+        case LineCheck::FormatRefused:
+            return failOpen(OpenStatus::CannotSetState,
+                            "the port did not take 8 data bits, no parity, 1 stop bit in raw mode");
+        case LineCheck::SpeedRefused:
+            return failOpen(OpenStatus::CannotSetState, "the port did not take " +
+                                                            std::to_string(baudRate) +
+                                                            " baud; it runs at " + keptSpeed);
     }
     // RTS and DTR off; a pseudo-terminal has no modem lines and refuses, which is fine.
     const int modemLines = TIOCM_RTS | TIOCM_DTR;
@@ -189,7 +207,9 @@ ReadResult PosixSerialLink::readBlock(std::uint8_t* buffer, std::size_t size) {
                 break;
             }
         } else if (n == 0) {
-            return failRead(got, "end of file: the other side of the line has closed");
+            // A terminal reads end of file once it has hung up: a USB port pulled out, or
+            // the other side of a pseudo-terminal gone.
+            return failRead(got, "end of file: the line hung up (device gone or closed)");
         } else if (errno == EINTR) {
             continue;
         } else if (!wouldBlock(errno)) {
@@ -259,6 +279,7 @@ void PosixSerialLink::close() {
     fd_ = -1;
     locked_ = false;
     exclusive_ = false;
+    ownSpeed_.reset();
 }
 
 }  // namespace vx20

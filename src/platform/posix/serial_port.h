@@ -25,9 +25,11 @@ class PosixSerialLink final : public SerialLink {
 
     // Opens the device for `portName` (see platform::devicePathForPort) for this program alone:
     // TIOCEXCL keeps out other openers, flock() also keeps out root and other programs
-    // that lock. Then raw 8N1 at `baudRate`, no flow control, RTS and DTR dropped.
+    // that lock. Then raw 8N1 at `baudRate`, no flow control, RTS and DTR dropped; a port
+    // whose driver keeps its own speed is opened all the same (see ownSpeed()).
     // CannotOpen: unknown name, absent, not permitted or busy; CannotGetState: not a
-    // terminal; CannotSetState: a speed the system cannot set, or settings refused.
+    // terminal, or no UART behind the name; CannotSetState: a speed the system cannot set
+    // or the port refuses, or a byte format or raw mode the port did not take.
     // On failure nothing stays open and lastErrorText() says why.
     OpenStatus open(const std::string& portName, int baudRate) override;
 
@@ -52,6 +54,7 @@ class PosixSerialLink final : public SerialLink {
     void close() override;
 
     std::string lastErrorText() const override { return lastError_; }
+    std::optional<int> ownSpeed() const override { return ownSpeed_; }
 
     bool isOpen() const { return fd_ >= 0; }
     // The open descriptor, or -1; for checks of the device settings.
@@ -72,6 +75,7 @@ class PosixSerialLink final : public SerialLink {
     bool exclusive_ = false;  // TIOCEXCL set
     int readTimeoutMs_ = 0;
     int writeTimeoutMs_ = 0;
+    std::optional<int> ownSpeed_;
     std::string lastError_;
 };
 

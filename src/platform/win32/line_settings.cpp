@@ -36,6 +36,23 @@ void applyLineSettings(DCB& dcb, int baudRate) {
     dcb.fDsrSensitivity = FALSE;
 }
 
+LineCheck checkTakenLine(const DCB& before, const DCB& asked, const DCB& taken) {
+    const bool formatTaken = taken.ByteSize == asked.ByteSize && taken.Parity == asked.Parity &&
+                             taken.StopBits == asked.StopBits && taken.fBinary == asked.fBinary &&
+                             taken.fParity == asked.fParity &&
+                             taken.fOutxCtsFlow == asked.fOutxCtsFlow &&
+                             taken.fOutxDsrFlow == asked.fOutxDsrFlow &&
+                             taken.fOutX == asked.fOutX && taken.fInX == asked.fInX &&
+                             taken.fNull == asked.fNull && taken.fErrorChar == asked.fErrorChar;
+    if (!formatTaken) {
+        return LineCheck::FormatRefused;
+    }
+    if (taken.BaudRate == asked.BaudRate) {
+        return LineCheck::Taken;
+    }
+    return taken.BaudRate == before.BaudRate ? LineCheck::OwnSpeed : LineCheck::SpeedRefused;
+}
+
 COMMTIMEOUTS commTimeoutsFor(int readTotalMs, int writeTotalMs) {
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = 0;

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "port/serial_link.h"
+
 namespace vx20 {
 
 // The longest single wait given to the port. A total time-out of 0 ("no limit") becomes
@@ -26,6 +28,13 @@ PortOpenArguments portOpenArguments();
 // RTS and DTR held off, no CTS/DSR handshake, and a line error does not abort reads and
 // writes. Every other field keeps what the port reported.
 void applyLineSettings(DCB& dcb, int baudRate);
+
+// What the port took of `asked` (made by applyLineSettings from `before`, the port's state
+// until then), judged by `taken`, its state read back: a driver may accept a setting it
+// cannot keep. The byte format and the byte-preserving options must have taken. A speed
+// that stayed at the port's earlier one belongs to a driver that cannot change it; a speed
+// that went anywhere else was refused.
+LineCheck checkTakenLine(const DCB& before, const DCB& asked, const DCB& taken);
 
 // Total time-outs only: no interval time-out, no per-byte multiplier; each constant is
 // the given wait, or longestPortWaitMs for 0 or less. Never all zero.

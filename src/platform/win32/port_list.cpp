@@ -50,7 +50,8 @@ std::string comNameOf(const std::string& device) {
     return number > 0 ? "COM" + std::to_string(number) : std::string();
 }
 
-std::vector<SerialPortEntry> listSerialPorts(const std::string&) {
+// Windows lists only the ports that are there: every entry has a device behind it.
+std::vector<SerialPortEntry> listSerialPorts(const std::string&, const std::string&) {
     std::vector<SerialPortEntry> ports;
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, serialCommKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {

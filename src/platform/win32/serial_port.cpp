@@ -60,6 +60,7 @@ OpenStatus Win32SerialLink::failOpen(OpenStatus status, std::string reason) {
 OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
     close();
     lastError_.clear();
+    ownSpeed_.reset();
     const std::optional<std::string> device = platform::devicePathForPort(portName);
     if (!device) {
         return failOpen(OpenStatus::CannotOpen,
@@ -86,6 +87,7 @@ OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
         return failOpen(OpenStatus::CannotSetState, "the system cannot set a line speed of " +
                                                         std::to_string(baudRate) + " baud");
     }
+    const DCB before = dcb;
     applyLineSettings(dcb, baudRate);
     if (!SetCommState(handle, &dcb)) {
         return failOpen(OpenStatus::CannotSetState, lastSystemError());
@@ -96,10 +98,19 @@ OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
     if (!GetCommState(handle, &taken)) {
         return failOpen(OpenStatus::CannotSetState, lastSystemError());
     }
-    if (taken.BaudRate != dcb.BaudRate || taken.ByteSize != 8 || taken.Parity != NOPARITY ||
-        taken.StopBits != ONESTOPBIT) {
-        return failOpen(OpenStatus::CannotSetState,
-                        "the port did not take 8N1 at " + std::to_string(baudRate) + " baud");
+    switch (checkTakenLine(before, dcb, taken)) {
+        case LineCheck::Taken:
+            break;
+        case LineCheck::OwnSpeed:
+            ownSpeed_ = static_cast<int>(taken.BaudRate);
+            break;
+        case LineCheck::FormatRefused:
+            return failOpen(OpenStatus::CannotSetState,
+                            "the port did not take 8 data bits, no parity, 1 stop bit in raw mode");
+        case LineCheck::SpeedRefused:
+            return failOpen(OpenStatus::CannotSetState,
+                            "the port did not take " + std::to_string(baudRate) +
+                                " baud; it runs at " + std::to_string(taken.BaudRate) + " baud");
     }
     if (!useWaits(nextWaitMs(deadlineAfter(readTimeoutMs_)),
                   nextWaitMs(deadlineAfter(writeTimeoutMs_)))) {
@@ -259,6 +270,7 @@ void Win32SerialLink::close() {
     }
     CloseHandle(asHandle(handle_));
     handle_ = nullptr;
+    ownSpeed_.reset();
 }
 
 }  // namespace vx20

@@ -18,11 +18,12 @@ class Win32SerialLink final : public SerialLink {
     Win32SerialLink& operator=(const Win32SerialLink&) = delete;
 
     // Opens the device for `portName` (see devicePathForPort) for reading and writing,
-    // shared with no one, then raw 8N1 at `baudRate`, no flow control, RTS and DTR off.
+    // shared with no one, then raw 8N1 at `baudRate`, no flow control, RTS and DTR off; a
+    // port whose driver keeps its own speed is opened all the same (see ownSpeed()).
     // CannotOpen: unknown name, absent or held by another program; CannotGetState: the
     // device is no serial port (or its driver is gone); CannotSetState: a speed or setting
-    // the port refuses. On failure nothing stays open and lastErrorText() says why, in
-    // the system's words where the system refused.
+    // the port refuses, or a byte format it did not take. On failure nothing stays open and
+    // lastErrorText() says why, in the system's words where the system refused.
     OpenStatus open(const std::string& portName, int baudRate) override;
 
     // Totals in milliseconds, counted from the start of each read or write; 0 = no limit.
@@ -45,6 +46,7 @@ class Win32SerialLink final : public SerialLink {
     void close() override;
 
     std::string lastErrorText() const override { return lastError_; }
+    std::optional<int> ownSpeed() const override { return ownSpeed_; }
 
     // While set, a wait longer than `sliceMs` is cut into slices of that length and
     // `pump` is called between them, so that a front end stays alive during a long read.
@@ -76,6 +78,7 @@ class Win32SerialLink final : public SerialLink {
     unsigned long writeWaitInForce_ = 0;
     MessagePump* pump_ = nullptr;
     int pumpSliceMs_ = 0;
+    std::optional<int> ownSpeed_;
     std::string lastError_;
 };
 

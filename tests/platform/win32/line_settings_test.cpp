@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace vx20 {
 namespace {
@@ -88,6 +89,54 @@ TEST(LineSettings, KeepsWhatItDoesNotSet) {
     EXPECT_EQ(after.ErrorChar, before.ErrorChar);
     EXPECT_EQ(after.EofChar, before.EofChar);
     EXPECT_EQ(after.EvtChar, before.EvtChar);
+}
+
+// The state read back after SetCommState decides the open: a driver that keeps its own
+// speed (a USB device's port) is used, one that dropped the byte format or a byte-keeping
+// option, or moved the speed elsewhere, is refused.
+TEST(LineSettings, CheckTakenLineOpensAPortThatKeepsItsSpeedOnly) {
+    DCB before = messyPortState();
+    before.ByteSize = 8;
+    before.Parity = NOPARITY;
+    before.StopBits = ONESTOPBIT;
+    before.BaudRate = 9600;
+    DCB asked = before;
+    applyLineSettings(asked, 115200);
+    const auto keptSpeed = [&](DCB taken) {
+        taken.BaudRate = before.BaudRate;
+        return taken;
+    };
+    struct Case {
+        const char* name;
+        DCB taken;
+        LineCheck expected;
+    };
+    std::vector<Case> cases = {
+        {"took it all", asked, LineCheck::Taken},
+        {"kept its own speed", keptSpeed(asked), LineCheck::OwnSpeed},
+    };
+    DCB moved = asked;
+    moved.BaudRate = 57600;
+    cases.push_back({"speed moved elsewhere", moved, LineCheck::SpeedRefused});
+    DCB sevenBits = keptSpeed(asked);
+    sevenBits.ByteSize = 7;
+    cases.push_back({"seven data bits", sevenBits, LineCheck::FormatRefused});
+    DCB parity = asked;
+    parity.Parity = EVENPARITY;
+    cases.push_back({"parity", parity, LineCheck::FormatRefused});
+    DCB twoStops = asked;
+    twoStops.StopBits = TWOSTOPBITS;
+    cases.push_back({"two stop bits", twoStops, LineCheck::FormatRefused});
+    DCB xonXoff = asked;
+    xonXoff.fInX = TRUE;
+    cases.push_back({"XON/XOFF stayed", xonXoff, LineCheck::FormatRefused});
+    DCB nulls = asked;
+    nulls.fNull = TRUE;
+    cases.push_back({"zero bytes stripped", nulls, LineCheck::FormatRefused});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(checkTakenLine(before, asked, c.taken), c.expected);
+    }
 }
 
 TEST(LineSettings, TotalTimeoutsOnlyAndNeverAllZero) {
