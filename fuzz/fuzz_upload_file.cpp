@@ -16,6 +16,7 @@
 #include "fuzz_support.h"
 #include "image/inspection.h"
 #include "image/partition_header.h"
+#include "image/stdio_files.h"
 #include "protocol/packet_sender.h"
 #include "support/frame_builder.h"
 #include "support/temp_dir.h"

@@ -18,6 +18,8 @@ sysroot=$build/sysroot
 export WINEPREFIX=$build/wine
 export WINEARCH=win64
 export WINEDEBUG=-all
+# File names on the Linux side are UTF-8; wine reads them (and arguments) so.
+export LC_ALL=C.UTF-8
 
 # Runtime DLLs of Windows itself; anything else (libstdc++-6.dll, libwinpthread-1.dll...)
 # would have to be shipped beside the program.
@@ -68,6 +70,9 @@ for program in vx20.exe vx20-gui.exe; do
         exit 1
     fi
 done
+
+step "paths and shown texts reach Windows through the wide calls only"
+"$here/scripts/windows-imports.sh" "$here" "$build/bin/vx20.exe" "$build/bin/vx20-gui.exe"
 
 step "installer"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

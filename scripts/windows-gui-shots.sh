@@ -2,7 +2,9 @@
 # Runs vx20-gui.exe under wine on a virtual display and downloads an image set from the
 # box emulator through its dialogs (keys sent with xdotool), the emulator playing the box
 # on a pseudo-terminal that the prefix reaches as COM1. Checks the files byte for byte
-# and saves screenshots of the main dialog, the running download and its final message.
+# and saves screenshots of the main dialog, the running download and its final message,
+# with wine's theme on, as Windows 10 and 11 draw their windows: the bars keep their
+# colours.
 # Usage: scripts/windows-gui-shots.sh WINDOWS_BUILD HOST_BUILD [OUT_DIR]   (OUT_DIR: docs)
 set -euo pipefail
 
@@ -11,7 +13,7 @@ winbuild=$(cd "${1:?windows build}" && pwd)
 hostbuild=$(cd "${2:?host build with vx20-box}" && pwd)
 out=$(cd "${3:-$here/docs}" && pwd)
 
-export WINEPREFIX=$winbuild/wine WINEARCH=win64 WINEDEBUG=-all
+export WINEPREFIX=$winbuild/wine WINEARCH=win64 WINEDEBUG=-all LC_ALL=C.UTF-8
 work=$(mktemp -d)
 link=$work/com1
 display=:$((90 + RANDOM % 100))
@@ -23,11 +25,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The bar colours show only with the theme off; COM1 is the emulator's pseudo-terminal.
+# The theme on, as on Windows 10 and 11; COM1 is the emulator's pseudo-terminal.
 wineserver -p >/dev/null 2>&1 </dev/null || true
 wine wineboot >/dev/null 2>&1 </dev/null
 wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' /v ThemeActive \
-    /t REG_SZ /d 0 /f >/dev/null 2>&1
+    /t REG_SZ /d 1 /f >/dev/null 2>&1
 wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$link" /f >/dev/null 2>&1
 wineserver -k >/dev/null 2>&1 </dev/null || true
 wineserver -w >/dev/null 2>&1 </dev/null || true

@@ -1,4 +1,5 @@
 #include "cli/command_line.h"
+#include "cli/output.h"
 
 #include <CLI/CLI.hpp>
 
@@ -8,6 +9,7 @@
 #include "cli/ports.h"
 #include "cli/transfer_command.h"
 #include "format/frame.h"
+#include "image/path_text.h"
 #include "platform/platform.h"
 #include "transfer/upload.h"
 
@@ -18,8 +20,23 @@ namespace {
 constexpr const char* programName = "vx20";      // the name usage and help messages give
 constexpr std::size_t shortestImageSetPath = 3;  // the stem is the path less 3 characters
 
+// The path's length as its limit counts it: characters, not bytes.
+std::size_t pathLength(const std::string& path) {
+    return characterCount(path.data(), path.size());
+}
+
+// Longer than the transfers hold: more characters than a path may have, or (with bytes
+// that are not UTF-8 counted one each) more bytes than its buffer holds.
+bool pathTooLong(const std::string& path) {
+    return path.size() >= pathBufferSize || pathLength(path) > longestPathCharacters;
+}
+
+std::string tooLongText() {
+    return "FILE is longer than " + std::to_string(longestPathCharacters) + " characters";
+}
+
 void writeStream(std::FILE* stream, const std::string& text) {
-    std::fputs(text.c_str(), stream);
+    put(stream, text);
     std::fflush(stream);
 }
 
@@ -37,8 +54,8 @@ std::optional<std::string> checkInvocation(Invocation& invocation, bool onlyGive
                                            const std::string& onlyList) {
     const bool transfer =
         invocation.command == Command::Download || invocation.command == Command::Upload;
-    if (transfer && invocation.file.size() >= pathBufferSize) {
-        return "FILE is longer than " + std::to_string(pathBufferSize - 1) + " characters";
+    if (transfer && pathTooLong(invocation.file)) {
+        return tooLongText();
     }
     if (invocation.command == Command::Upload) {
         invocation.urt = isUrtPath(invocation.file);
@@ -59,11 +76,11 @@ std::optional<std::string> checkInvocation(Invocation& invocation, bool onlyGive
         ((invocation.command == Command::Upload || invocation.command == Command::Inspect) &&
          !isUrtPath(invocation.file));
     if (imageSet) {
-        if (invocation.file.size() < shortestImageSetPath) {
+        if (pathLength(invocation.file) < shortestImageSetPath) {
             return "FILE needs at least 3 characters: the partition files replace its last 3";
         }
-        if (invocation.file.size() >= pathBufferSize) {
-            return "FILE is longer than " + std::to_string(pathBufferSize - 1) + " characters";
+        if (pathTooLong(invocation.file)) {
+            return tooLongText();
         }
     }
     return std::nullopt;
@@ -72,8 +89,8 @@ std::optional<std::string> checkInvocation(Invocation& invocation, bool onlyGive
 }  // namespace
 
 std::string fileNamePart(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t separator = path.find_last_of(platform::pathSeparators());
+    return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 bool isUrtPath(const std::string& path) {

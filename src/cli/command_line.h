@@ -51,7 +51,8 @@ struct ParseResult {
 // to `err`.
 ParseResult parseCommandLine(const std::vector<std::string>& args, Streams streams);
 
-// The file-name part of a path: what follows the last '/'.
+// The file-name part of a path: what follows the last folder separator ('/', and on
+// Windows the backslash too, so that "D:\v1.urt\box" is no .urt file).
 std::string fileNamePart(const std::string& path);
 
 // 1 when `path`'s file-name part selects the .urt upload.

@@ -1,4 +1,5 @@
 #include "cli/download_summary.h"
+#include "cli/output.h"
 
 namespace vx20::cli {
 
@@ -27,19 +28,19 @@ void printDownloadSummary(const TransferOutcome& outcome, std::FILE* out) {
     if (!reached) {
         return;
     }
-    std::fputs("Packets received:\n", out);
+    put(out, "Packets received:\n");
     for (std::size_t i = 0; i < outcome.partitions.size(); ++i) {
         const PartitionRecord& record = outcome.partitions[i];
         const char* name = partitionTable[i].labelText;
         if (record.ending == PartitionEnding::NotAttempted) {
-            std::fprintf(out, "  %s: not received\n", name);
+            print(out, "  %s: not received\n", name);
         } else if (record.announced == 0 && record.transferred == 0 &&
                    record.ending == PartitionEnding::Failed) {
             // Stopped before its header told how many packets it holds.
-            std::fprintf(out, "  %s: none received%s\n", name, endingNote(record.ending));
+            print(out, "  %s: none received%s\n", name, endingNote(record.ending));
         } else {
-            std::fprintf(out, "  %s: %d of %d%s\n", name, static_cast<int>(record.transferred),
-                         static_cast<int>(record.announced), endingNote(record.ending));
+            print(out, "  %s: %d of %d%s\n", name, static_cast<int>(record.transferred),
+                  static_cast<int>(record.announced), endingNote(record.ending));
         }
     }
     std::fflush(out);

@@ -7,8 +7,13 @@
 
 #include "cli/command_line.h"
 #include "image/inspection.h"
+#include "platform/platform.h"
 
 namespace vx20::cli {
+
+// The files as the command line inspects them: through the platform, so that a name in any
+// letters is found on every system.
+inline constexpr InspectedFiles platformFiles{platform::openFile, platform::fileExists};
 
 // The faults of a report, each a short sentence, in the order they are printed; empty
 // when the file is sound.

@@ -2,6 +2,7 @@
 // verdict. Colours only on a terminal.
 
 #include "cli/inspect.h"
+#include "cli/output.h"
 #include "platform/terminal.h"
 #include "transfer/upload.h"
 
@@ -19,42 +20,39 @@ constexpr Style pipeStyle{"", "", ""};
 
 void printProblems(std::FILE* out, const Style& style, const StreamReport& report) {
     for (const std::string& text : problemsOf(report)) {
-        std::fprintf(out, "    %sproblem:%s %s\n", style.bad, style.plain, text.c_str());
+        print(out, "    %sproblem:%s %s\n", style.bad, style.plain, text.c_str());
     }
 }
 
 void printReport(std::FILE* out, const Style& style, const StreamReport& report) {
-    std::fprintf(out, "  %s: %s", report.title.c_str(), report.path.c_str());
+    print(out, "  %s: %s", report.title.c_str(), report.path.c_str());
     if (report.missing || report.unreadable) {
-        std::fputc('\n', out);
+        put(out, "\n");
         printProblems(out, style, report);
         return;
     }
-    std::fprintf(out, " (%zu bytes)\n", report.size);
+    print(out, " (%zu bytes)\n", report.size);
     if (report.header) {
         const HeaderFields& header = *report.header;
-        std::fprintf(out, "    header: length %u (%zu bytes), ", unsigned{header.length},
-                     std::size_t{header.length} + frameOverhead);
+        print(out, "    header: length %u (%zu bytes), ", unsigned{header.length},
+              std::size_t{header.length} + frameOverhead);
         if (report.headerCount) {
-            std::fprintf(out, "its count %d is not used; the file announces %lld data packets\n",
-                         static_cast<int>(*report.headerCount),
-                         static_cast<long long>(report.announced));
+            print(out, "its count %d is not used; the file announces %lld data packets\n",
+                  static_cast<int>(*report.headerCount), static_cast<long long>(report.announced));
         } else {
-            std::fprintf(out, "announces %lld data packets\n",
-                         static_cast<long long>(report.announced));
+            print(out, "announces %lld data packets\n", static_cast<long long>(report.announced));
         }
         if (!report.headerTooLong && !report.headerCutShort) {
             if (report.headerBadSum) {
-                std::fputs(
-                    "    note: the header's sum field does not match (not checked on the line)\n",
-                    out);
+                put(out,
+                    "    note: the header's sum field does not match (not checked on the line)\n");
             }
-            std::fprintf(out, "    data frames: %zu stored\n", report.dataFrames);
+            print(out, "    data frames: %zu stored\n", report.dataFrames);
         }
     }
     printProblems(out, style, report);
     if (report.sound()) {
-        std::fprintf(out, "    %sok%s\n", style.good, style.plain);
+        print(out, "    %sok%s\n", style.good, style.plain);
     }
 }
 
@@ -65,10 +63,10 @@ int runInspectCommand(const std::string& path, Streams streams) {
     std::FILE* out = streams.out;
     std::string soundNames;  // partitions that could still be sent with --only
     const bool urt = isUrtName(fileNamePart(path).c_str()) == 1;
-    std::fprintf(out, "%s %s\n", urt ? "URT file" : "Image set", path.c_str());
+    print(out, "%s %s\n", urt ? "URT file" : "Image set", path.c_str());
     std::array<bool, partitionCount> all{};
     all.fill(true);
-    const UploadVerdict verdict = inspectUpload(path, urt, all);
+    const UploadVerdict verdict = inspectUpload(platformFiles, path, urt, all);
     for (std::size_t i = 0; i < verdict.files.size(); ++i) {
         const StreamReport& report = verdict.files[i];
         printReport(out, style, report);
@@ -78,16 +76,15 @@ int runInspectCommand(const std::string& path, Streams streams) {
     }
     const bool sound = verdict.sound();
     if (sound) {
-        std::fprintf(out, "%sResult: sound, it can be uploaded as it is.%s\n", style.good,
-                     style.plain);
+        print(out, "%sResult: sound, it can be uploaded as it is.%s\n", style.good, style.plain);
     } else {
         // The verdict stays the last line; the way out comes before it.
         if (!soundNames.empty()) {
-            std::fprintf(out, "The sound partitions alone can be sent with --only %s\n",
-                         soundNames.c_str());
+            print(out, "The sound partitions alone can be sent with --only %s\n",
+                  soundNames.c_str());
         }
-        std::fprintf(out, "%sResult: NOT sound, it cannot be uploaded as it is.%s\n", style.bad,
-                     style.plain);
+        print(out, "%sResult: NOT sound, it cannot be uploaded as it is.%s\n", style.bad,
+              style.plain);
     }
     std::fflush(out);
     return sound ? exitOk : exitFailed;

@@ -1,10 +1,12 @@
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "cli/command_line.h"
+#include "platform/platform.h"
+#include "settings/settings_files.h"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv, argv + argc);
-    return vx20::cli::runCommandLine(args, {stdout, stderr});
+    // The settings file is read and written through this system's own file calls.
+    vx20::settings_files::useCalls(vx20::platform::settingsFileCalls());
+    return vx20::cli::runCommandLine(vx20::platform::commandLineArguments(argc, argv),
+                                     {stdout, stderr});
 }

@@ -1,4 +1,5 @@
 #include "cli/port_notes.h"
+#include "cli/output.h"
 
 #include "platform/platform.h"
 #include "transfer/messages.h"
@@ -9,8 +10,8 @@ OpenStatus OwnSpeedNoticeLink::open(const std::string& portName, int baudRate) {
     const OpenStatus status = inner_.open(portName, baudRate);
     if (status == OpenStatus::Ok) {
         if (const std::optional<int> own = inner_.ownSpeed()) {
-            std::fprintf(out_, "Note: %s: %s\n", portDescription(portName).c_str(),
-                         ownSpeedText(*own, baudRate).c_str());
+            print(out_, "Note: %s: %s\n", portDescription(portName).c_str(),
+                  ownSpeedText(*own, baudRate).c_str());
             std::fflush(out_);
         }
     }

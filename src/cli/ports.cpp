@@ -1,4 +1,5 @@
 #include "cli/ports.h"
+#include "cli/output.h"
 
 #include <string>
 #include <vector>
@@ -17,34 +18,34 @@ int runPortsCommand(Streams streams, bool all, const std::string& deviceRoot,
     bool anyRefused = false;
     std::string refusedGroup;
     if (ports.empty()) {
-        std::fprintf(out, "%s\n", platform::noSerialPortsText());
+        print(out, "%s\n", platform::noSerialPortsText());
     } else {
-        std::fputs("Serial devices:\n", out);
+        put(out, "Serial devices:\n");
     }
     for (const platform::SerialPortEntry& port : ports) {
-        std::fprintf(out, "  %s", port.path.c_str());
+        print(out, "  %s", port.path.c_str());
         if (!port.target.empty()) {
-            std::fprintf(out, " -> %s", port.target.c_str());
+            print(out, " -> %s", port.target.c_str());
         }
         if (!port.comName.empty()) {
-            std::fprintf(out, "  (--port %s)", port.comName.c_str());
+            print(out, "  (--port %s)", port.comName.c_str());
         }
         if (port.noDevice) {
-            std::fputs("  [no UART]", out);
+            put(out, "  [no UART]");
         } else if (!port.permitted) {
-            std::fputs("  [no permission]", out);
+            put(out, "  [no permission]");
             anyRefused = true;
             refusedGroup = port.group;
         }
-        std::fputc('\n', out);
+        put(out, "\n");
     }
-    std::fprintf(out, "\n%s\n", platform::portNamesNote());
+    print(out, "\n%s\n", platform::portNamesNote());
     if (anyRefused) {
         const std::string groupName = refusedGroup.empty() ? "dialout" : refusedGroup;
-        std::fprintf(out,
-                     "\nSome devices cannot be opened by this user. Join their group and log in "
-                     "again:\n  sudo usermod -aG %s $USER\n",
-                     groupName.c_str());
+        print(out,
+              "\nSome devices cannot be opened by this user. Join their group and log in "
+              "again:\n  sudo usermod -aG %s $USER\n",
+              groupName.c_str());
     }
     std::fflush(out);
     return exitOk;

@@ -1,4 +1,5 @@
 #include "cli/terminal_window.h"
+#include "cli/output.h"
 
 #include <algorithm>
 #include <chrono>
@@ -109,19 +110,19 @@ TerminalWindow::Bar* TerminalWindow::findBar(int barId) {
 
 void TerminalWindow::printLine(const char* line) {
     if (progressLineOpen_) {
-        std::fputc('\n', out_);
+        put(out_, "\n");
         progressLineOpen_ = false;
         drawnWidth_ = 0;
     }
-    std::fputs(line, out_);
-    std::fputc('\n', out_);
+    put(out_, line);
+    put(out_, "\n");
     std::fflush(out_);
 }
 
 void TerminalWindow::finishProgress() {
     if (interactive_) {
         if (progressLineOpen_) {
-            std::fputc('\n', out_);
+            put(out_, "\n");
             std::fflush(out_);
             progressLineOpen_ = false;
             drawnWidth_ = 0;
@@ -222,7 +223,7 @@ void TerminalWindow::drawInPlace(Bar& bar) {
             return;
         }
     } else {
-        std::fwrite(drawn.data(), 1, size, out_);
+        put(out_, std::string_view(drawn.data(), size));
         std::fflush(out_);
     }
     drawnWidth_ = std::max(drawnWidth_, width);
@@ -371,7 +372,7 @@ void TerminalWindow::showMessage(const char* text, const char* caption, MessageI
         }
     }
     std::FILE* stream = error ? err_ : out_;
-    std::fputs(message.c_str(), stream);
+    put(stream, message);
     std::fflush(stream);
 }
 

@@ -1,4 +1,5 @@
 #include "cli/transfer_command.h"
+#include "cli/output.h"
 
 #include <cerrno>
 #include <cstring>
@@ -82,8 +83,8 @@ void reportEnding(const TransferOutcome& outcome, const Settings& settings, Term
                   Streams streams) {
     switch (outcome.ending) {
         case TransferEnding::Cancelled:
-            std::fprintf(streams.out, "Cancelled%s\n",
-                         platform::CancelOnInterrupt::receivedSignal() != 0 ? " by signal" : "");
+            print(streams.out, "Cancelled%s\n",
+                  platform::CancelOnInterrupt::receivedSignal() != 0 ? " by signal" : "");
             std::fflush(streams.out);
             break;
         case TransferEnding::BoxSilent: {
@@ -157,10 +158,10 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
     std::unique_ptr<TracingSerialLink> tracing;
     SerialLink* used = &noticing;
     if (!invocation.tracePath.empty()) {
-        traceFile.reset(std::fopen(invocation.tracePath.c_str(), "w"));
+        traceFile.reset(platform::openFile(invocation.tracePath.c_str(), "w"));
         if (!traceFile) {
-            std::fprintf(streams.err, "Error: Cannot write the trace file %s\n  %s\n",
-                         invocation.tracePath.c_str(), std::strerror(errno));
+            print(streams.err, "Error: Cannot write the trace file %s\n  %s\n",
+                  invocation.tracePath.c_str(), std::strerror(errno));
             return exitFailed;
         }
         tracing = std::make_unique<TracingSerialLink>(noticing, traceFile.get());
@@ -176,8 +177,8 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
     if (invocation.command == Command::Upload) {
         auto problem = unreadableUploadFile(invocation);
         if (!problem) {
-            const UploadVerdict verdict =
-                inspectUpload(invocation.file, invocation.urt, invocation.partitions);
+            const UploadVerdict verdict = inspectUpload(platformFiles, invocation.file,
+                                                        invocation.urt, invocation.partitions);
             problem = unsoundUploadFile(invocation, verdict);
             std::int64_t planned = 0;
             for (const StreamReport& file : verdict.files) {
@@ -187,7 +188,7 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
         }
         if (problem) {
             // Printed as it is: the window would take a "\\n" in a path for a line break.
-            std::fprintf(streams.err, "Error: %s\n", problem->c_str());
+            print(streams.err, "Error: %s\n", problem->c_str());
             std::fflush(streams.err);
             return exitFailed;
         }
@@ -216,15 +217,15 @@ int runTransferCommand(const Invocation& invocation, Streams streams) {
     const SettingsLoad& load = chosen.load;
     if (load.start == SettingsStart::Unreadable) {
         // Its port and speed may be the ones this box needs: no transfer on guessed values.
-        std::fprintf(streams.err, "Error: Cannot read the settings file %s\n  %s\n",
-                     load.path.c_str(), load.reason.c_str());
+        print(streams.err, "Error: Cannot read the settings file %s\n  %s\n", load.path.c_str(),
+              load.reason.c_str());
         return exitFailed;
     }
     if (load.start == SettingsStart::NotMade) {
-        std::fprintf(streams.err,
-                     "Note: Cannot create the settings file %s\n  %s\n  The transfer goes on "
-                     "with the defaults and the options given.\n",
-                     load.path.c_str(), load.reason.c_str());
+        print(streams.err,
+              "Note: Cannot create the settings file %s\n  %s\n  The transfer goes on "
+              "with the defaults and the options given.\n",
+              load.path.c_str(), load.reason.c_str());
         std::fflush(streams.err);
     }
     Settings& settings = chosen.settings;

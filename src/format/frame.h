@@ -27,7 +27,9 @@ inline constexpr std::size_t fullPacketLengthField = 2060;       // its length f
 inline constexpr std::size_t packetBufferSize = 3000;            // every packet buffer on the PC
 inline constexpr std::size_t frameOverhead = endByteOffset + 1;  // framing bytes around the data
 inline constexpr std::size_t maxPacketLength = packetBufferSize - packetOverhead;  // 2979
-inline constexpr std::size_t pathBufferSize = 260;  // every path buffer, terminator included
+// A path is at most 259 characters long; in UTF-8 a character takes up to 4 bytes.
+inline constexpr std::size_t longestPathCharacters = 259;
+inline constexpr std::size_t pathBufferSize = longestPathCharacters * 4 + 1;  // terminator included
 
 // L from bytes 2 (low nibble) and 3 of a frame. `frame` must hold at least 4 bytes.
 std::uint16_t frameLength(const std::uint8_t* frame);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "image/path_text.h"
+
 namespace vx20 {
 
 namespace {
@@ -10,11 +12,15 @@ constexpr std::size_t suffixLength = 3;  // "ur1" .. "ur5"
 
 bool isImageSetPath(const char* path) {
     // Counts no further than a path buffer can hold.
-    std::size_t length = 0;
-    while (length < pathBufferSize && path[length] != '\0') {
-        ++length;
+    std::size_t bytes = 0;
+    while (bytes < pathBufferSize && path[bytes] != '\0') {
+        ++bytes;
     }
-    return length >= shortestPath && length <= longestPath;
+    if (bytes >= pathBufferSize) {
+        return false;
+    }
+    const std::size_t characters = characterCount(path, bytes);
+    return characters >= shortestPath && characters <= longestPath;
 }
 
 bool partitionFileName(const char* path, Partition partition, PathBuffer& name) {
@@ -22,7 +28,7 @@ bool partitionFileName(const char* path, Partition partition, PathBuffer& name) 
     if (!isImageSetPath(path)) {
         return false;
     }
-    const std::size_t stemLength = std::strlen(path) - suffixLength;
+    const std::size_t stemLength = offsetOfLastCharacters(path, std::strlen(path), suffixLength);
     std::memcpy(name.data(), path, stemLength);
     std::memcpy(name.data() + stemLength, partitionInfo(partition).suffix, suffixLength);
     return true;
@@ -35,7 +41,7 @@ IndexProblem writeImageSetIndex(OutputFile& file, const char* path) {
     if (!file.create(path)) {
         return IndexProblem::NotCreated;
     }
-    // One line: the partition file name and a line feed; 261 bytes at most.
+    // One line: the partition file name and a line feed.
     std::array<char, pathBufferSize + 1> line{};
     for (const PartitionInfo& info : partitionTable) {
         PathBuffer name;

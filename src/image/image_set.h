@@ -1,7 +1,8 @@
 #pragma once
 // The names and the index file of an image set: the index file at the chosen path, and
 // the five partition files beside it, named by putting "ur1".."ur5" in place of the
-// path's last three characters.
+// path's last three characters (characters, so that a letter of several bytes is never
+// cut in two).
 
 #include <array>
 
@@ -13,11 +14,11 @@ namespace vx20 {
 
 using PathBuffer = std::array<char, pathBufferSize>;
 
-inline constexpr std::size_t shortestPath = 3;                  // the suffix replaces 3 characters
-inline constexpr std::size_t longestPath = pathBufferSize - 1;  // 259, terminator not counted
+inline constexpr std::size_t shortestPath = 3;  // the suffix replaces 3 characters
+inline constexpr std::size_t longestPath = longestPathCharacters;  // 259 characters
 
-// True when `path` is 3 to 259 characters long, so that its partition file names exist
-// and fit a path buffer.
+// True when `path` is 3 to 259 characters long (characters, not bytes: see path_text.h),
+// so that its partition file names exist and fit a path buffer.
 bool isImageSetPath(const char* path);
 
 // The partition file name of `partition`: the path's stem followed by the suffix, in

@@ -1,8 +1,8 @@
 #include "image/inspection.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <array>
+#include <cstdio>
+#include <memory>
 
 #include "format/urt_layout.h"
 #include "image/image_set.h"
@@ -13,14 +13,20 @@ namespace {
 
 constexpr const char* urtTitle = "URT stream";  // the report's heading for a .urt file
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+std::optional<std::vector<std::uint8_t>> readWholeFile(const InspectedFiles& files,
+                                                       const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(files.open(path.c_str(), "rb"),
+                                                         std::fclose);
+    if (!file) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    std::vector<std::uint8_t> bytes;
+    std::array<std::uint8_t, 16384> block{};
+    std::size_t got = 0;
+    while ((got = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
+        bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    if (std::ferror(file.get()) != 0) {
         return std::nullopt;
     }
     return bytes;
@@ -129,13 +135,13 @@ std::string partitionPath(const std::string& path, Partition partition) {
                                                             : std::string();
 }
 
-StreamReport inspectPartitionFile(const std::string& path, Partition partition) {
+StreamReport inspectPartitionFile(const InspectedFiles& files, const std::string& path,
+                                  Partition partition) {
     StreamReport report;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+    if (!files.exists(path.c_str())) {
         report.missing = true;
     } else {
-        const auto bytes = readWholeFile(path);
+        const auto bytes = readWholeFile(files, path);
         if (!bytes) {
             report.unreadable = true;
         } else {
@@ -147,12 +153,11 @@ StreamReport inspectPartitionFile(const std::string& path, Partition partition) 
     return report;
 }
 
-StreamReport inspectUrtFile(const std::string& path) {
+StreamReport inspectUrtFile(const InspectedFiles& files, const std::string& path) {
     StreamReport report;
-    std::error_code error;
-    const auto bytes = readWholeFile(path);
+    const auto bytes = readWholeFile(files, path);
     if (!bytes) {
-        report.missing = !std::filesystem::exists(path, error);
+        report.missing = !files.exists(path.c_str());
         report.unreadable = !report.missing;
     } else if (bytes->size() < urtHeaderAt) {
         report.size = bytes->size();
@@ -177,18 +182,18 @@ bool UploadVerdict::sound() const {
     return true;
 }
 
-UploadVerdict inspectUpload(const std::string& path, bool urt,
+UploadVerdict inspectUpload(const InspectedFiles& files, const std::string& path, bool urt,
                             const std::array<bool, partitionCount>& selected) {
     UploadVerdict verdict;
     if (urt) {
-        verdict.files.push_back(inspectUrtFile(path));
+        verdict.files.push_back(inspectUrtFile(files, path));
         return verdict;
     }
     for (std::size_t i = 0; i < partitionTable.size(); ++i) {
         if (selected[i]) {
             const Partition partition = partitionTable[i].partition;
             verdict.files.push_back(
-                inspectPartitionFile(partitionPath(path, partition), partition));
+                inspectPartitionFile(files, partitionPath(path, partition), partition));
         }
     }
     return verdict;

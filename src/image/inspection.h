@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,13 @@ struct StreamReport {
 StreamReport inspectStream(const std::uint8_t* data, std::size_t size, std::size_t base,
                            Partition partition, std::optional<std::uint32_t> urtCount);
 
+// How the inspection reaches the files it reads: a program gives its platform's calls,
+// which take a path of UTF-8 text on every system.
+struct InspectedFiles {
+    std::FILE* (*open)(const char* path, const char* mode);  // as std::fopen
+    bool (*exists)(const char* path);
+};
+
 // Every file an upload of `path` sends, inspected: the `selected` partitions of an image
 // set in sending order, or the one stream of a .urt file (`urt`).
 struct UploadVerdict {
@@ -55,12 +63,13 @@ struct UploadVerdict {
 
     bool sound() const;
 };
-UploadVerdict inspectUpload(const std::string& path, bool urt,
+UploadVerdict inspectUpload(const InspectedFiles& files, const std::string& path, bool urt,
                             const std::array<bool, partitionCount>& selected);
 
 // Reads and inspects one file; a missing or unreadable file is reported as such.
-StreamReport inspectPartitionFile(const std::string& path, Partition partition);
-StreamReport inspectUrtFile(const std::string& path);
+StreamReport inspectPartitionFile(const InspectedFiles& files, const std::string& path,
+                                  Partition partition);
+StreamReport inspectUrtFile(const InspectedFiles& files, const std::string& path);
 
 // The partition file names of an image set: the path less its last 3 characters, then the
 // suffix; empty when the path cannot name an image set (under 3 or over 259 characters).

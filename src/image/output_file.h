@@ -26,24 +26,6 @@ class OutputFile {
     virtual bool remove(const char* path) = 0;
 };
 
-// The ordinary file through the C library. Every write is flushed at once, so a full disk
-// is reported by the write that met it, not later at close.
-class StdioOutputFile final : public OutputFile {
-  public:
-    StdioOutputFile() = default;
-    StdioOutputFile(const StdioOutputFile&) = delete;
-    StdioOutputFile& operator=(const StdioOutputFile&) = delete;
-    ~StdioOutputFile() override { close(); }
-
-    bool create(const char* path) override;
-    WriteResult write(const std::uint8_t* data, std::size_t size) override;
-    void close() override;
-    bool remove(const char* path) override;
-
-  private:
-    void* file_ = nullptr;  // the open FILE, kept opaque to spare the header <cstdio>
-};
-
 // What went wrong with a write that should have stored every byte it was given.
 enum class WriteProblem : std::uint8_t {
     None,

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 namespace vx20 {
 
@@ -28,26 +27,6 @@ class UploadFile {
     // Moves back `bytes` from the current position. A move that would reach before the
     // first byte leaves the position where it is and returns false.
     virtual bool stepBack(std::size_t bytes) = 0;
-};
-
-// The file through the C library's buffering.
-class StdioUploadFile final : public UploadFile {
-  public:
-    StdioUploadFile() = default;
-    StdioUploadFile(const StdioUploadFile&) = delete;
-    StdioUploadFile& operator=(const StdioUploadFile&) = delete;
-    ~StdioUploadFile() override { close(); }
-
-    bool open(const char* path) override;
-    void close() override;
-    bool isOpen() const override { return file_ != nullptr; }
-    int readByte() override;
-    std::size_t read(std::uint8_t* buffer, std::size_t size) override;
-    void rewind() override;
-    bool stepBack(std::size_t bytes) override;
-
-  private:
-    std::FILE* file_ = nullptr;
 };
 
 }  // namespace vx20

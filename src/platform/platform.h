@@ -4,14 +4,17 @@
 // folder under platform/ (posix, win32) implements it; nothing here names an OS.
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image/output_file.h"
 #include "image/upload_file.h"
 #include "port/priorities.h"
 #include "port/serial_link.h"
+#include "settings/settings_files.h"
 #include "settings/settings_place.h"
 
 namespace vx20::platform {
@@ -31,6 +34,34 @@ std::unique_ptr<UploadFile> makeUploadFile();
 // Reads the file at `path` whole into `buffer` without allocating: the byte count, or -1
 // when it cannot be read or holds more than `size` bytes. (Settings::WholeFileReader.)
 long readWholeFile(const char* path, char* buffer, std::size_t size);
+
+// Paths are UTF-8 text everywhere in the program (on POSIX, bytes as the system gives
+// them); the calls below hand them to the system so that every name reaches the file it
+// names, whatever its letters.
+
+// Opens `path` as fopen does, with fopen's modes. Null when it cannot be opened (errno
+// says why).
+std::FILE* openFile(const char* path, const char* mode);
+
+// True when something of that name is there (a file, a folder, a device).
+bool fileExists(const char* path);
+
+// The working directory, or "" when the system cannot tell it.
+std::string currentDirectory();
+
+// The program's arguments, the program's name first, as UTF-8 text: on Windows taken
+// from the system's own wide command line, so that no name is changed on its way in.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// The file calls the settings make on this system (settings_files::useCalls): on Windows
+// the wide calls, since the standard library's narrow paths pass through the ANSI code
+// page there; on POSIX the standard library's. Each program puts them in place at its
+// start, before it reads any settings.
+const settings_files::Calls& settingsFileCalls();
+
+// The characters that end a folder's name in a path: "/" on POSIX; the backslash and "/"
+// on Windows.
+const char* pathSeparators();
 
 // Where settings may live on this system for this user: the working directory, the user's
 // own settings folder ($XDG_CONFIG_HOME/vx20 or ~/.config/vx20; %APPDATA%\vx20) and the

@@ -4,11 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 namespace vx20::platform {
 
 // Whether `stream` goes to a terminal (not a file or a pipe).
 bool isTerminal(std::FILE* stream);
+
+// Writes `text` (UTF-8) to `stream` as the reader will see it: on POSIX the bytes; on
+// Windows a console gets the characters through the console's wide call (its code page
+// would turn "ü" into another letter), a file or pipe the UTF-8 bytes. False when the
+// write failed.
+bool writeText(std::FILE* stream, std::string_view text);
 
 // A second, non-blocking way to the terminal that `stream` writes to, for output that
 // must never hold up the caller (a progress line redrawn in place). The stream itself

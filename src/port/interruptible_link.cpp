@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace vx20 {
 
@@ -76,11 +77,18 @@ ReadResult InterruptibleLink::readBlock(std::uint8_t* buffer, std::size_t size) 
             slice = static_cast<int>(std::min<std::int64_t>(sliceMs_, left));
         }
         applySlice(slice);
+        const Clock::time_point sliceEnd = Clock::now() + std::chrono::milliseconds(slice);
         const ReadResult part = inner_.readBlock(buffer + result.count, size - result.count);
         result.count += part.count;
         if (part.failed) {
             result.failed = true;
             break;
+        }
+        // A port that answers at once with nothing (some drivers do, for a pulled
+        // adapter) would have this loop spin a core: the rest of the slice is waited out.
+        // (A system's sleep may end a little early: it is taken up again.)
+        while (part.count == 0 && Clock::now() < sliceEnd) {
+            std::this_thread::sleep_until(sliceEnd);
         }
         sliceWaited = true;
     }

@@ -5,6 +5,8 @@
 // read into short slices of the same total time, calls the front end's pump between them,
 // and returns, with what has arrived, once the flag is set. The transfer then sees the
 // flag at its next poll. What is read and written, and when a read ends, are unchanged.
+// A slice that the port ends early without a byte is waited out, so that no port, however
+// its driver answers, makes the wait a busy loop.
 
 #include <atomic>
 #include <cstdint>

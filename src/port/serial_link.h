@@ -40,6 +40,7 @@ class SerialLink {
 
     // Opens `portName` ("COM1".."COM12", or a device path containing "/") for exclusive
     // use and sets 8N1 raw at `baudRate`, no flow control. On failure nothing stays open.
+    // A link that is open already refuses (CannotOpen) and stays open as it was.
     virtual OpenStatus open(const std::string& portName, int baudRate) = 0;
 
     // Total time-outs in milliseconds for every later read and write; 0 means none (wait

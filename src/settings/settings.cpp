@@ -27,13 +27,16 @@ constexpr std::size_t cachedFileSize = 16384;
 // The file's path in `workingDirectory`, made absolute now so that a later change of the
 // working directory does not move it.
 std::string settingsPathIn(const std::string& workingDirectory) {
+    // UTF-8 through char8_t: a plain string would pass through a code page on Windows.
+    const std::string folder = workingDirectory.empty() ? "." : workingDirectory;
+    std::filesystem::path directory(std::u8string(folder.begin(), folder.end()));
     std::error_code error;
-    std::filesystem::path directory(workingDirectory.empty() ? "." : workingDirectory);
     const std::filesystem::path absolute = std::filesystem::absolute(directory, error);
     if (!error) {
         directory = absolute;
     }
-    return (directory / settingsFileName).string();
+    const std::u8string path = (directory / settingsFileName).u8string();
+    return std::string(path.begin(), path.end());
 }
 
 // Reads every in-memory value.

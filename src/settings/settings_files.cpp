@@ -11,6 +11,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A path of UTF-8 text as the standard library takes it: through char8_t, which it turns
+// into the system's own form exactly (bytes on POSIX, UTF-16 on Windows), where a plain
+// string would go through a code page there.
+fs::path pathOf(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 // The system's words for an errno value; a failure that left none set is still a failure.
 std::string reasonOf(int error) {
     return error != 0 ? std::generic_category().message(error) : std::string("unknown error");
@@ -43,24 +50,22 @@ WriteResult writeFile(const fs::path& path, std::string_view text) {
     return {WriteOutcome::Written, {}};
 }
 
-}  // namespace
-
-PathKind kindOf(const std::string& path) {
+PathKind standardKindOf(const std::string& path) {
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const fs::file_status status = fs::status(pathOf(path), error);
     if (status.type() == fs::file_type::not_found) {
         return PathKind::Missing;
     }
     return status.type() == fs::file_type::regular ? PathKind::File : PathKind::Other;
 }
 
-ReadResult readWhole(const std::string& path) {
+ReadResult standardReadWhole(const std::string& path) {
     std::error_code error;
-    if (fs::is_directory(path, error)) {
+    if (fs::is_directory(pathOf(path), error)) {
         return {std::nullopt, reasonOf(EISDIR)};
     }
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathOf(path), std::ios::binary);
     if (!in) {
         return {std::nullopt, reasonOf(errno)};
     }
@@ -71,16 +76,16 @@ ReadResult readWhole(const std::string& path) {
     return {std::move(text), {}};
 }
 
-std::string writeRefusal(const std::string& path) {
+std::string standardWriteRefusal(const std::string& path) {
     errno = 0;
     // Opened for appending, so nothing in it changes.
-    std::ofstream out(path, std::ios::binary | std::ios::app);
+    std::ofstream out(pathOf(path), std::ios::binary | std::ios::app);
     return out ? std::string() : reasonOf(errno);
 }
 
-std::string replaceWhole(const std::string& path, std::string_view text) {
+std::string standardReplaceWhole(const std::string& path, std::string_view text) {
     std::error_code error;
-    fs::path target(path);
+    fs::path target = pathOf(path);
     if (fs::is_symlink(target, error)) {
         const fs::path resolved = fs::weakly_canonical(target, error);
         if (!error) {
@@ -120,17 +125,51 @@ std::string replaceWhole(const std::string& path, std::string_view text) {
     return {};
 }
 
-std::string makeFolders(const std::string& folder) {
+std::string standardMakeFolders(const std::string& folder) {
     std::error_code error;
-    fs::create_directories(folder, error);
+    fs::create_directories(pathOf(folder), error);
     if (error) {
         return reasonOf(error);
     }
     // create_directories says nothing when a file of that name is in the way.
-    if (!fs::is_directory(folder, error)) {
+    if (!fs::is_directory(pathOf(folder), error)) {
         return reasonOf(ENOTDIR);
     }
     return {};
+}
+
+constexpr Calls standardSet{standardKindOf, standardReadWhole, standardWriteRefusal,
+                            standardReplaceWhole, standardMakeFolders};
+const Calls* callsInUse = &standardSet;
+
+}  // namespace
+
+const Calls& standardCalls() {
+    return standardSet;
+}
+
+void useCalls(const Calls& calls) {
+    callsInUse = &calls;
+}
+
+PathKind kindOf(const std::string& path) {
+    return callsInUse->kindOf(path);
+}
+
+ReadResult readWhole(const std::string& path) {
+    return callsInUse->readWhole(path);
+}
+
+std::string writeRefusal(const std::string& path) {
+    return callsInUse->writeRefusal(path);
+}
+
+std::string replaceWhole(const std::string& path, std::string_view text) {
+    return callsInUse->replaceWhole(path, text);
+}
+
+std::string makeFolders(const std::string& folder) {
+    return callsInUse->makeFolders(folder);
 }
 
 }  // namespace vx20::settings_files

@@ -1,9 +1,11 @@
 #pragma once
 // Every file system call the settings make: reading a settings file whole, writing one
 // beside it and moving it over, making the settings folder, and asking what a path holds.
-// Kept in one place so that a system whose narrow paths are not UTF-8 can route them all
-// through calls of its own. Each failure comes back with the system's own words for it
-// ("Permission denied"). Standard library only.
+// Kept in one place so that a system whose narrow paths are not UTF-8 routes them all
+// through calls of its own: the standard library's serve by default, and Windows, whose
+// narrow paths go through the ANSI code page, puts its wide calls in their place
+// (useCalls). Each failure comes back with the system's own words for it ("Permission
+// denied"). Standard library only.
 
 #include <optional>
 #include <string>
@@ -43,5 +45,21 @@ std::string replaceWhole(const std::string& path, std::string_view text);
 // Makes `folder` and the folders above it that are missing. "" when it is there now,
 // else why not.
 std::string makeFolders(const std::string& folder);
+
+// The calls above, as one set.
+struct Calls {
+    PathKind (*kindOf)(const std::string& path);
+    ReadResult (*readWhole)(const std::string& path);
+    std::string (*writeRefusal)(const std::string& path);
+    std::string (*replaceWhole)(const std::string& path, std::string_view text);
+    std::string (*makeFolders)(const std::string& folder);
+};
+
+// The standard library's set, which the calls above use unless told otherwise.
+const Calls& standardCalls();
+
+// Puts `calls` under every settings file call of the process from now on. A program sets
+// it once, at its start, before any settings are read.
+void useCalls(const Calls& calls);
 
 }  // namespace vx20::settings_files

@@ -287,11 +287,6 @@ TransferOutcome Download::run() {
 
 }  // namespace
 
-TransferOutcome runDownload(TransferContext& context, const char* path) {
-    StdioOutputFile file;
-    return runDownload(context, path, file);
-}
-
 TransferOutcome runDownload(TransferContext& context, const char* path, OutputFile& file) {
     Download download(context, path, file);
     return download.run();

@@ -9,6 +9,7 @@
 #include "format/urt_layout.h"
 #include "image/image_set.h"
 #include "image/partition_header.h"
+#include "image/path_text.h"
 #include "image/upload_file.h"
 #include "protocol/packet_sender.h"
 #include "protocol/timeouts.h"
@@ -80,11 +81,11 @@ int Upload::endWith(int result) {
     return result;
 }
 
-// Every copy of the path lives in a 260-byte buffer, and an image set names its
-// partition files by the path's last three characters.
+// Every copy of the path lives in a path buffer (259 characters), and an image set names
+// its partition files by the path's last three characters.
 bool Upload::pathFits() {
     const std::size_t length = std::strlen(path_);
-    if (length >= pathBufferSize) {
+    if (length >= pathBufferSize || characterCount(path_, length) > longestPathCharacters) {
         showError(MessageId::PathTooLong);
         return false;
     }
@@ -311,11 +312,6 @@ int Upload::upload() {
 }
 
 }  // namespace
-
-TransferOutcome runUpload(TransferContext& context, const char* path) {
-    StdioUploadFile file;
-    return runUpload(context, path, file);
-}
 
 TransferOutcome runUpload(TransferContext& context, const char* path, UploadFile& file) {
     Upload upload(context, path, file);

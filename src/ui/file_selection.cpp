@@ -4,6 +4,8 @@
 #include <QMessageBox>
 
 #include "dialogs/settings_texts.h"
+#include "format/frame.h"
+#include "image/path_text.h"
 #include "transfer/upload.h"
 #include "ui/file_dialog.h"
 #include "ui/file_paths.h"
@@ -20,10 +22,10 @@ std::string fileNamePart(const std::string& path) {
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-// The transfers hold at most longestPath characters: a longer path is refused here,
-// plainly, rather than cut.
+// The transfers hold at most longestPath characters (not bytes): a longer path is refused
+// here, plainly, rather than cut.
 bool pathFits(const std::string& path, QWidget* owner) {
-    if (path.size() <= longestPath) {
+    if (path.size() < pathBufferSize && characterCount(path.data(), path.size()) <= longestPath) {
         return true;
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dialogs/icon_names.h"
+#include "platform/win32/wide_text.h"
 #include "winui/resource_ids.h"
 
 namespace vx20::winui {
@@ -18,19 +19,16 @@ constexpr WORD comboAtom = 0x0085;
 constexpr WORD dialogFontPoints = 8;
 constexpr int fontWeightNormal = 400;
 
-void appendText(std::vector<WORD>& out, const char* text) {
-    // The tables hold ASCII; each character becomes one UTF-16 unit.
-    for (const char* c = text; *c != '\0'; ++c) {
-        out.push_back(static_cast<unsigned char>(*c));
-    }
-    out.push_back(0);
-}
-
 void appendWide(std::vector<WORD>& out, const wchar_t* text) {
     for (const wchar_t* c = text; *c != L'\0'; ++c) {
         out.push_back(static_cast<WORD>(*c));
     }
     out.push_back(0);
+}
+
+// The tables' texts are UTF-8, as every text of the program.
+void appendText(std::vector<WORD>& out, const char* text) {
+    appendWide(out, win32::widen(text).c_str());
 }
 
 void appendDword(std::vector<WORD>& out, DWORD value) {

@@ -3,10 +3,11 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "dialogs/dialog_tables.h"
+#include "platform/win32/wide_text.h"
 #include "winui/dialog_template.h"
 
 namespace vx20::winui {
@@ -45,10 +46,11 @@ int checkDialog(const ui::DialogTable& table) {
         fault("not created, error " + std::to_string(GetLastError()));
         return faults;
     }
-    char text[256] = {};
-    GetWindowTextA(dialog, text, sizeof text);
-    if (std::strcmp(text, table.title) != 0) {
-        fault(std::string("title \"") + text + "\"");
+    wchar_t wide[256] = {};
+    GetWindowTextW(dialog, wide, static_cast<int>(std::size(wide)));
+    std::string text = win32::narrow(wide);
+    if (text != table.title) {
+        fault("title \"" + text + "\"");
     }
     RECT client{};
     GetClientRect(dialog, &client);
@@ -72,14 +74,15 @@ int checkDialog(const ui::DialogTable& table) {
         if (id != row.id) {
             fault(name + " has id " + std::to_string(id));
         }
-        char className[64] = {};
-        GetClassNameA(child, className, sizeof className);
-        if (_stricmp(className, expectedClass(row)) != 0) {
-            fault(name + " is a " + className);
+        wchar_t className[64] = {};
+        GetClassNameW(child, className, static_cast<int>(std::size(className)));
+        if (_wcsicmp(className, win32::widen(expectedClass(row)).c_str()) != 0) {
+            fault(name + " is a " + win32::narrow(className));
         }
         if (row.kind != ui::ControlKind::Icon) {
-            GetWindowTextA(child, text, sizeof text);
-            if (std::strcmp(text, row.text) != 0) {
+            GetWindowTextW(child, wide, static_cast<int>(std::size(wide)));
+            text = win32::narrow(wide);
+            if (text != row.text) {
                 fault(name + " reads \"" + text + "\"");
             }
         }

@@ -5,11 +5,12 @@
 
 #include <commctrl.h>
 
-#include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/win32/wide_text.h"
 #include "port/interruptible_link.h"
 #include "winui/layout_check.h"
 #include "winui/shell.h"
@@ -23,21 +24,22 @@ void attachIdlePump(vx20::MessagePump* pump) {
     theLink->setIdlePump(pump, idlePumpSliceMs);
 }
 
-// The command line after the program name and the blanks that follow it, unchanged.
+// The command line after the program name and the blanks that follow it, unchanged, in
+// UTF-8: taken from the wide command line, so that a name in any letters stays itself.
 std::string commandLineText() {
-    const char* line = GetCommandLineA();
-    if (*line == '"') {
-        line = std::strchr(line + 1, '"');
-        line = line == nullptr ? "" : line + 1;
+    const wchar_t* line = GetCommandLineW();
+    if (*line == L'"') {
+        line = std::wcschr(line + 1, L'"');
+        line = line == nullptr ? L"" : line + 1;
     } else {
-        while (*line != '\0' && *line != ' ' && *line != '\t') {
+        while (*line != L'\0' && *line != L' ' && *line != L'\t') {
             ++line;
         }
     }
-    while (*line == ' ' || *line == '\t') {
+    while (*line == L' ' || *line == L'\t') {
         ++line;
     }
-    return line;
+    return vx20::win32::narrow(line);
 }
 
 }  // namespace
@@ -46,6 +48,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                         ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    // The settings file is read and written through the wide calls, in any folder.
+    vx20::settings_files::useCalls(vx20::platform::settingsFileCalls());
     const std::string argument = commandLineText();
     if (argument == "--check-layout") {
         return vx20::winui::checkDialogLayouts() == 0 ? 0 : 1;

@@ -3,14 +3,19 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "dialogs/dialog_tables.h"
 #include "dialogs/settings_texts.h"
+#include "format/frame.h"
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
-#include "platform/win32/utf16.h"
+#include "platform/win32/wide_text.h"
 #include "transfer/upload.h"
 #include "winui/dialog_template.h"
 #include "winui/resource_ids.h"
@@ -21,34 +26,38 @@ namespace {
 
 constexpr const char* lastDirKey = "LastDir";
 constexpr const char* lastDirMissing = "Error";  // what LastDir reads as when it has gone
-constexpr std::size_t pathRoom = 260;            // MAX_PATH, terminator included
+constexpr std::size_t pathRoom = 260;            // MAX_PATH, in UTF-16 units, terminator included
 constexpr DWORD fileTitleRoom = 512;
 constexpr const char* userGuide = "vx20-guide.html";
 
-constexpr char saveFilter[] = "Receiver Configuration Files (*.dat)\0*.dat\0All Files (*.*)\0*.*\0";
-constexpr char openFilter[] =
-    "Receiver Configuration Files (*.dat)\0*.dat\0URT Files (*.urt)\0*.urt\0"
-    "All Files (*.*)\0*.*\0";
+constexpr wchar_t saveFilter[] =
+    L"Receiver Configuration Files (*.dat)\0*.dat\0All Files (*.*)\0*.*\0";
+constexpr wchar_t openFilter[] =
+    L"Receiver Configuration Files (*.dat)\0*.dat\0URT Files (*.urt)\0*.urt\0"
+    L"All Files (*.*)\0*.*\0";
 
 Shell* activeShell = nullptr;  // the one shell of the process, for the dialog procedure
 
-// The directory part of a full path, with its trailing backslash.
-std::string directoryOf(const std::string& path, WORD fileNameOffset) {
-    return path.substr(0, fileNameOffset);
-}
+// A file the user chose, in UTF-8: the full path, its folder with the trailing
+// backslash, and the file's own name.
+struct ChosenFile {
+    std::string path;
+    std::string directory;
+    std::string name;
+};
 
 // A message box whose text and caption are UTF-8 (paths among them).
 int showMessage(HWND owner, const std::string& text, const std::string& caption, UINT style) {
-    return MessageBoxW(owner, platform::utf16From(text).c_str(),
-                       platform::utf16From(caption).c_str(), style);
+    return MessageBoxW(owner, win32::WideText(text).c_str(), win32::WideText(caption).c_str(),
+                       style);
 }
 
-// Asks for a file name; false when the user cancelled.
-bool askFileName(bool save, const std::string& lastDir, HWND owner, std::string& path,
-                 WORD& fileNameOffset) {
-    char file[pathRoom] = {};
-    char fileTitle[fileTitleRoom] = {};
-    OPENFILENAMEA dialog{};
+// Asks for a file name; nothing when the user cancelled.
+std::optional<ChosenFile> askFileName(bool save, const std::string& lastDir, HWND owner) {
+    wchar_t file[pathRoom] = {};
+    wchar_t fileTitle[fileTitleRoom] = {};
+    const std::wstring initialDir = win32::widen(lastDir);
+    OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = owner;
     dialog.lpstrFilter = save ? saveFilter : openFilter;
@@ -57,22 +66,24 @@ bool askFileName(bool save, const std::string& lastDir, HWND owner, std::string&
     dialog.nMaxFile = static_cast<DWORD>(pathRoom);
     dialog.lpstrFileTitle = fileTitle;
     dialog.nMaxFileTitle = fileTitleRoom;
-    dialog.lpstrInitialDir = lastDir.c_str();
-    dialog.lpstrDefExt = "";
+    dialog.lpstrInitialDir = initialDir.c_str();
+    dialog.lpstrDefExt = L"";
     if (save) {
-        dialog.lpstrTitle = "Please Specify A Filename";
+        dialog.lpstrTitle = L"Please Specify A Filename";
         dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_CREATEPROMPT;
     } else {
-        dialog.lpstrTitle = "Please Select A Filename";
+        dialog.lpstrTitle = L"Please Select A Filename";
         dialog.Flags = OFN_HIDEREADONLY;
     }
-    const BOOL chosen = save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
+    const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (!chosen) {
-        return false;
+        return std::nullopt;
     }
-    path = file;
-    fileNameOffset = dialog.nFileOffset;
-    return true;
+    // The name's offset counts UTF-16 units: the path is split before it is converted.
+    const std::wstring_view whole(file);
+    const std::size_t nameAt = std::min<std::size_t>(dialog.nFileOffset, whole.size());
+    return ChosenFile{win32::narrow(whole), win32::narrow(whole.substr(0, nameAt)),
+                      win32::narrow(whole.substr(nameAt))};
 }
 
 struct AboutState {
@@ -85,7 +96,7 @@ INT_PTR CALLBACK aboutProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
         case WM_INITDIALOG: {
             const auto* state = reinterpret_cast<const AboutState*>(lParam);
             SetDlgItemTextW(dialog, ui::dialogId::aboutText,
-                            platform::utf16From(ui::aboutText(state->settingsPath)).c_str());
+                            win32::widen(ui::aboutText(state->settingsPath)).c_str());
             SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state->mainDialog));
             return TRUE;
         }
@@ -115,14 +126,14 @@ constexpr int comPortCount = 12;
 
 // Shows why a Setup field was refused and puts the focus back into it.
 void refuse(HWND dialog, int controlId, const std::string& why) {
-    MessageBoxA(dialog, why.c_str(), "Setup", MB_OK | MB_ICONWARNING);
+    showMessage(dialog, why.c_str(), "Setup", MB_OK | MB_ICONWARNING);
     SetFocus(GetDlgItem(dialog, controlId));
 }
 
 std::string fieldText(HWND dialog, int controlId) {
-    char text[pathRoom] = {};
-    GetDlgItemTextA(dialog, controlId, text, sizeof text);
-    return text;
+    wchar_t text[pathRoom] = {};
+    GetDlgItemTextW(dialog, controlId, text, static_cast<int>(std::size(text)));
+    return win32::narrow(text);
 }
 
 INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -132,9 +143,10 @@ INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
             auto* state = reinterpret_cast<SetupState*>(lParam);
             const HWND ports = GetDlgItem(dialog, ui::dialogId::portCombo);
             const auto offer = [&](const std::string& name) {
-                if (SendMessageA(ports, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                 reinterpret_cast<LPARAM>(name.c_str())) == CB_ERR) {
-                    SendMessageA(ports, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+                const win32::WideText entry(name);
+                if (SendMessageW(ports, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>(entry.c_str())) == CB_ERR) {
+                    SendMessageW(ports, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
                     state->portEntries.push_back(name);
                 }
             };
@@ -149,10 +161,11 @@ INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
             const std::string port =
                 portValueKept(state->settings->readText("Port", "COM1", std::string::npos));
             state->settings->Port = port;
-            SetDlgItemTextA(dialog, ui::dialogId::portCombo, port.c_str());
+            SetDlgItemTextW(dialog, ui::dialogId::portCombo, win32::WideText(port).c_str());
             SendDlgItemMessageW(dialog, ui::dialogId::packetLengthEdit, EM_LIMITTEXT, 4, 0);
             const std::string length = state->settings->readText("PacketLength", "Err", 4);
-            SetDlgItemTextA(dialog, ui::dialogId::packetLengthEdit, length.c_str());
+            SetDlgItemTextW(dialog, ui::dialogId::packetLengthEdit,
+                            win32::WideText(length).c_str());
             SetFocus(GetDlgItem(dialog, ui::dialogId::setupOk));
             return FALSE;
         }
@@ -193,9 +206,11 @@ INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
                     state->settings->Port = *port;
                 }
                 EndDialog(dialog, 1);
-            } else if (wParam == ui::dialogId::setupCancel || wParam == IDCANCEL) {
+            } else if (wParam == ui::dialogId::setupCancel) {
                 EndDialog(dialog, 0);
             }
+            // Anything else, Escape's IDCANCEL included, does nothing: only Cancel and the
+            // close box close Setup without writing.
             return TRUE;
         }
         case WM_CLOSE:
@@ -270,10 +285,8 @@ INT_PTR CALLBACK Shell::mainProcedure(HWND dialog, UINT message, WPARAM wParam, 
     Shell* self = activeShell;
     switch (message) {
         case WM_INITDIALOG:
-            ShowWindow(dialog, SW_SHOWNORMAL);
-            if (!self->initialiseMain(dialog)) {
-                return TRUE;
-            }
+            // Shown once the settings are read (initialiseMain), never before.
+            self->initialiseMain(dialog);
             return TRUE;  // the focus goes to "&Exit", the first control in tab order
         case WM_COMMAND:
             self->command(LOWORD(wParam));
@@ -301,6 +314,7 @@ bool Shell::initialiseMain(HWND dialog) {
         requestQuit(1);
         return false;
     }
+    ShowWindow(dialog, SW_SHOWNORMAL);
     if (!commandLineFile_.empty()) {
         chooseUploadFile();
         requestQuit(exitCode_);
@@ -309,24 +323,30 @@ bool Shell::initialiseMain(HWND dialog) {
 }
 
 void Shell::command(int id) {
+    if (id == ui::dialogId::exitButton || id == VX20_CMD_EXIT) {
+        requestQuit(0);
+        return;
+    }
+    // One thing at a time: while a transfer, a file dialog, Setup or About is open, every
+    // other command waits (a second transfer would take the port from the first).
+    if (busy_) {
+        return;
+    }
     switch (id) {
-        case ui::dialogId::exitButton:
-        case VX20_CMD_EXIT:
-            requestQuit(0);
-            break;
         case ui::dialogId::uploadButton:
         case VX20_CMD_UPLOAD:
-            uploadWithWarning();
+            withCommandsDisabled([this] { uploadWithWarning(); });
             break;
         case ui::dialogId::downloadButton:
         case VX20_CMD_DOWNLOAD:
-            chooseDownloadFile();
+            withCommandsDisabled([this] { chooseDownloadFile(); });
             break;
         case VX20_CMD_SETUP:
-            runSetupDialog(services_.settings, mainDialog_);
+            withCommandsDisabled([this] { runSetupDialog(services_.settings, mainDialog_); });
             break;
         case VX20_CMD_ABOUT:
-            runAboutDialog(mainDialog_, services_.settings.settingsPath);
+            withCommandsDisabled(
+                [this] { runAboutDialog(mainDialog_, services_.settings.settingsPath); });
             break;
         case VX20_CMD_HELP:
             openHelp();
@@ -336,9 +356,33 @@ void Shell::command(int id) {
     }
 }
 
+void Shell::withCommandsDisabled(const std::function<void()>& body) {
+    setCommandsEnabled(false);
+    body();
+    setCommandsEnabled(true);
+}
+
+void Shell::setCommandsEnabled(bool enabled) {
+    busy_ = !enabled;
+    if (mainDialog_ == nullptr) {
+        return;
+    }
+    // Exit stays: the way out.
+    for (const int id : {ui::dialogId::uploadButton, ui::dialogId::downloadButton}) {
+        EnableWindow(GetDlgItem(mainDialog_, id), enabled ? TRUE : FALSE);
+    }
+    if (const HMENU menu = GetMenu(mainDialog_)) {
+        for (const UINT id :
+             {VX20_CMD_UPLOAD, VX20_CMD_DOWNLOAD, VX20_CMD_SETUP, VX20_CMD_ABOUT, VX20_CMD_HELP}) {
+            EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        }
+        DrawMenuBar(mainDialog_);
+    }
+}
+
 void Shell::uploadWithWarning() {
     if (uploadWarningPending_) {
-        const int answer = MessageBoxA(
+        const int answer = showMessage(
             mainDialog_, "Warning !!\nThis will overwrite the data in the Receiver.\n\nProceed?",
             "Upload Warning", MB_YESNO | MB_ICONWARNING);
         if (answer != IDYES) {
@@ -350,11 +394,12 @@ void Shell::uploadWithWarning() {
 }
 
 bool Shell::readLastDir(std::string& lastDir) {
-    lastDir = services_.settings.readText(lastDirKey, lastDirMissing, pathRoom - 1);
+    // Room for 259 characters of UTF-8; the dialog takes what the system can use.
+    lastDir = services_.settings.readText(lastDirKey, lastDirMissing, pathBufferSize - 1);
     if (lastDir != lastDirMissing) {
         return true;
     }
-    MessageBoxA(nullptr, "Could not open config.ini", "Fatal Error", MB_OK | MB_ICONERROR);
+    showMessage(nullptr, "Could not open config.ini", "Fatal Error", MB_OK | MB_ICONERROR);
     requestQuit(1);
     return false;
 }
@@ -370,14 +415,16 @@ void Shell::keepLastDir(const std::string& directory) {
 
 void Shell::chooseDownloadFile() {
     std::string lastDir;
-    std::string path;
-    WORD fileNameOffset = 0;
-    if (!readLastDir(lastDir) || !askFileName(true, lastDir, mainDialog_, path, fileNameOffset)) {
+    if (!readLastDir(lastDir)) {
         return;
     }
-    keepLastDir(directoryOf(path, fileNameOffset));
+    const std::optional<ChosenFile> chosen = askFileName(true, lastDir, mainDialog_);
+    if (!chosen) {
+        return;
+    }
+    keepLastDir(chosen->directory);
     ShowWindow(mainDialog_, SW_HIDE);
-    runStatusDialog(StatusKind::Receiving, path);
+    runStatusDialog(StatusKind::Receiving, chosen->path);
 }
 
 void Shell::chooseUploadFile() {
@@ -387,22 +434,25 @@ void Shell::chooseUploadFile() {
     }
     std::string path;
     if (!commandLineFile_.empty()) {
-        // No dialog: the whole text decides the mode, and LastDir stays as it is.
-        // The text is kept whole (quotation marks too); the file it names is opened
-        // without a pair of quotation marks around it.
+        // No dialog, and LastDir stays as it is. The file it names is opened without a
+        // pair of quotation marks around it. Only the file's own name decides the mode: a
+        // folder named "v1.urt" makes no .urt file of the set inside it.
         path = commandLineFile_;
         if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
             path = path.substr(1, path.size() - 2);
         }
-        services_.state.urtMode = isUrtName(path.c_str());
+        const std::size_t separator = path.find_last_of(platform::pathSeparators());
+        const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+        services_.state.urtMode = isUrtName(name.c_str());
     } else {
-        WORD fileNameOffset = 0;
-        if (!askFileName(false, lastDir, mainDialog_, path, fileNameOffset)) {
+        const std::optional<ChosenFile> chosen = askFileName(false, lastDir, mainDialog_);
+        if (!chosen) {
             return;
         }
+        path = chosen->path;
         // Only the file's own name counts: a "." in a directory name does not.
-        services_.state.urtMode = isUrtName(path.c_str() + fileNameOffset);
-        keepLastDir(directoryOf(path, fileNameOffset));
+        services_.state.urtMode = isUrtName(chosen->name.c_str());
+        keepLastDir(chosen->directory);
     }
     runStatusDialog(
         services_.state.urtMode == 1 ? StatusKind::SendingUrt : StatusKind::SendingImageSet, path);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "winui/status_dialog.h"
@@ -20,6 +21,9 @@ class Shell {
     static INT_PTR CALLBACK mainProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     bool initialiseMain(HWND dialog);
     void command(int id);
+    // Runs `body` with the main dialog's commands disabled, Exit apart.
+    void withCommandsDisabled(const std::function<void()>& body);
+    void setCommandsEnabled(bool enabled);
     void uploadWithWarning();
     void chooseDownloadFile();
     void chooseUploadFile();
@@ -35,6 +39,7 @@ class Shell {
     HWND mainDialog_ = nullptr;
     HACCEL accelerators_ = nullptr;
     bool uploadWarningPending_ = true;
+    bool busy_ = false;  // a command runs: the others are refused
     int exitCode_ = 0;
 };
 

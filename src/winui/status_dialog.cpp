@@ -1,10 +1,12 @@
 #include "winui/status_dialog.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
 
 #include "dialogs/dialog_tables.h"
 #include "format/partition.h"
 #include "platform/platform.h"
+#include "platform/win32/wide_text.h"
 #include "transfer/download.h"
 #include "transfer/transfer_context.h"
 #include "transfer/upload.h"
@@ -91,6 +93,25 @@ INT_PTR CALLBACK StatusDialog::procedure(HWND dialog, UINT message, WPARAM wPara
 }
 
 void StatusDialog::initialise() {
+    // With visual styles on (Windows 10 and 11, wine's default theme) a themed bar is
+    // drawn in the system's colour whatever PBM_SETBARCOLOR says: the bars alone are drawn
+    // without the theme, in the partitions' colours. A class list that names no class (a
+    // blank) leaves a bar without a theme; an empty one does not everywhere (wine).
+    // The frame of a bar without the theme differs from a themed one's: it is laid out
+    // again.
+    const auto unthemed = [](HWND bar) {
+        SetWindowTheme(bar, L" ", L" ");
+        SetWindowPos(bar, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    for (const PartitionInfo& info : partitionTable) {
+        if (const HWND bar = GetDlgItem(dialog_, info.barId)) {
+            unthemed(bar);
+        }
+    }
+    if (const HWND bar = GetDlgItem(dialog_, ControlId::UrtBar)) {
+        unthemed(bar);
+    }
     services_.state.cancelRequested = 0;
     if (kind_ == StatusKind::SendingUrt) {
         setInfoLine("Press Transfer to start uploading");
@@ -140,16 +161,16 @@ void StatusDialog::finish(INT_PTR result) {
 }
 
 void StatusDialog::setStatusLine(const char* text) {
-    SetDlgItemTextA(dialog_, ControlId::StatusLine, text);
+    SetDlgItemTextW(dialog_, ControlId::StatusLine, win32::WideText(text).c_str());
     UpdateWindow(GetDlgItem(dialog_, ControlId::StatusLine));
 }
 
 void StatusDialog::setInfoLine(const char* text) {
-    SetDlgItemTextA(dialog_, ControlId::InfoLine, text);
+    SetDlgItemTextW(dialog_, ControlId::InfoLine, win32::WideText(text).c_str());
 }
 
 void StatusDialog::setTitle(const char* text) {
-    SetWindowTextA(dialog_, text);
+    SetWindowTextW(dialog_, win32::WideText(text).c_str());
 }
 
 void StatusDialog::repaint() {
@@ -158,7 +179,7 @@ void StatusDialog::repaint() {
 
 void StatusDialog::writePartitionLabels() {
     for (const PartitionInfo& info : partitionTable) {
-        SetDlgItemTextA(dialog_, info.labelId, info.labelText);
+        SetDlgItemTextW(dialog_, info.labelId, win32::WideText(info.labelText).c_str());
     }
     repaint();
 }
@@ -204,7 +225,8 @@ void StatusDialog::showMessage(const char* text, const char* caption, MessageIco
     } else if (owner == MessageOwner::MainWindow) {
         ownerWindow = mainDialog_;
     }
-    MessageBoxA(ownerWindow, text, caption, MB_OK | iconStyle(icon));
+    MessageBoxW(ownerWindow, win32::WideText(text).c_str(), win32::WideText(caption).c_str(),
+                MB_OK | iconStyle(icon));
 }
 
 void StatusDialog::pauseForAnimation(int milliseconds) {

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 
 #include "cli_test_helpers.h"
 #include "support/pty_pair.h"
@@ -20,6 +21,14 @@ using test::readTextFile;
 const std::string vx20Binary = std::string(VX20_BIN_DIR) + "/vx20";
 const std::string boxBinary = std::string(VX20_BIN_DIR) + "/vx20-box";
 constexpr auto transferLimit = 60s;  // longest any one transfer in these tests may take
+
+// The data packets of a .urt stream: its packet count less the header.
+std::uint32_t urtDataPackets(const std::string& urt) {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(urt[i]));
+    };
+    return ((byte(2) << 24) | (byte(3) << 16) | (byte(4) << 8) | byte(5)) - 1;
+}
 
 class CliEndToEnd : public ::testing::Test {
   protected:
@@ -54,6 +63,28 @@ class CliEndToEnd : public ::testing::Test {
     }
 
     std::optional<int> boxEnded() { return box.waitFor(10s); }
+    // Ends a box that serves one transfer after another: Ctrl-C, and its link is gone.
+    void stopBox() {
+        box.signal(SIGINT);
+        EXPECT_TRUE(box.waitFor(10s).has_value()) << boxSaid();
+        EXPECT_FALSE(std::filesystem::exists(port()));
+    }
+    // Waits until the box has stored `count` uploads.
+    bool boxStored(std::size_t count) {
+        for (int i = 0; i < 400; ++i) {
+            std::size_t stored = 0;
+            const std::string said = boxSaid();
+            for (std::size_t at = said.find("box: stored in"); at != std::string::npos;
+                 at = said.find("box: stored in", at + 1)) {
+                ++stored;
+            }
+            if (stored >= count) {
+                return true;
+            }
+            std::this_thread::sleep_for(25ms);
+        }
+        return false;
+    }
     std::string boxSaid() const { return readTextFile(dir.file("box.out")); }
 
     ProgramRun vx20(std::vector<std::string> args) {
@@ -154,12 +185,8 @@ TEST_F(CliEndToEnd, UploadSendsTheWholeSetOrTheChosenPartitions) {
 TEST_F(CliEndToEnd, UrtUploadSendsTheStreamWhole) {
     const std::string urt = readTextFile(sent("urt"));
     ASSERT_GT(urt.size(), 6u);
-    const auto byte = [&](std::size_t i) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(urt[i]));
-    };
-    const std::uint32_t packets = (byte(2) << 24) | (byte(3) << 16) | (byte(4) << 8) | byte(5);
     startBox({"receive", "--out", dir.file("box-urt"), "--name", "got", "--urt-count",
-              std::to_string(packets - 1)});
+              std::to_string(urtDataPackets(urt))});
     const ProgramRun run = vx20({"upload", sent("urt"), "--port", port()});
     EXPECT_EQ(run.status, 0) << run.out << run.err << boxSaid();
     EXPECT_NE(run.out.find("Status: Sending URT file\n"), std::string::npos) << run.out;
@@ -167,6 +194,110 @@ TEST_F(CliEndToEnd, UrtUploadSendsTheStreamWhole) {
     const std::string got = readTextFile(dir.file("box-urt/got.urt"));
     ASSERT_EQ(got.size(), urt.size());
     EXPECT_TRUE(got.compare(2, std::string::npos, urt, 2) == 0) << "count and frames alike";
+}
+
+// The names of tests/e2e/file_names.txt, one a line, without the comment lines.
+std::vector<std::string> fileNames() {
+    std::vector<std::string> names;
+    std::istringstream lines(
+        readTextFile(std::string(VX20_SOURCE_DIR) + "/tests/e2e/file_names.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.front() != '#') {
+            names.push_back(line);
+        }
+    }
+    return names;
+}
+
+// A name under `folder` that makes a path of exactly 259 characters with its 4-character
+// suffix, in folders and a name of "Länge" and "ü": more bytes than characters.
+std::string longPathStem(const std::string& folder) {
+    std::string stem = folder;
+    std::size_t characters = folder.size();  // the test folder's name is ASCII
+    const std::string umlaut = "\xC3\xBC";
+    while (259 - characters > 60) {
+        stem += "/L\xC3\xA4nge";
+        for (int i = 0; i < 45; ++i) {
+            stem += umlaut;
+        }
+        characters += 51;
+        std::filesystem::create_directories(stem);
+    }
+    stem += "/";
+    for (characters += 1; characters < 259 - 4; ++characters) {
+        stem += umlaut;
+    }
+    return stem;
+}
+
+// Every file name of the table, and a long path, all the way: downloaded as NAME.dat,
+// inspected, uploaded as an image set and as NAME.urt; the box gets every byte, the index
+// file names the partition files in UTF-8, and the "Omega" files beside "Ωmega" stay as
+// they were. One box serves each kind of transfer for the whole table.
+TEST_F(CliEndToEnd, FilesNamedInAnyLettersAreTheFilesSent) {
+    const std::string pc = dir.file("pc");
+    std::vector<std::string> stems;
+    for (const std::string& name : fileNames()) {
+        stems.push_back(pc + "/" + name);
+    }
+    ASSERT_GE(stems.size(), 6u);
+    stems.push_back(longPathStem(pc));
+    // The look-alike: another image under the name a lossy conversion would make.
+    for (const char* suffix : {"dat", "ur1", "ur2", "ur3", "ur4", "ur5", "urt"}) {
+        test::writeText(pc + "/Omega." + suffix, std::string("not this one: ") + suffix);
+    }
+    const std::string urt = readTextFile(sent("urt"));
+    for (const std::string& stem : stems) {
+        std::filesystem::copy_file(sent("urt"), stem + ".urt");
+    }
+
+    startBox({"send", "--image", sent("dat"), "--serve"});
+    for (const std::string& stem : stems) {
+        SCOPED_TRACE(stem);
+        const ProgramRun run = vx20({"download", stem + ".dat", "--port", port()});
+        ASSERT_EQ(run.status, 0) << run.out << run.err << boxSaid();
+        std::string lines;
+        for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
+            expectSameFile(stem + "." + suffix, sent(suffix));
+            lines += stem + "." + suffix + "\n";
+        }
+        EXPECT_EQ(readTextFile(stem + ".dat"), lines) << "the index names them in UTF-8";
+        for (const char* kind : {".dat", ".urt"}) {
+            const ProgramRun inspected = vx20({"inspect", stem + kind});
+            EXPECT_EQ(inspected.status, 0) << inspected.out << inspected.err;
+            EXPECT_NE(inspected.out.find(stem + kind), std::string::npos) << inspected.out;
+        }
+    }
+    stopBox();
+
+    startBox({"receive", "--out", dir.file("box-set"), "--name", "got", "--serve"});
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        SCOPED_TRACE(stems[i]);
+        const ProgramRun run = vx20({"upload", stems[i] + ".dat", "--port", port()});
+        ASSERT_EQ(run.status, 0) << run.out << run.err << boxSaid();
+        ASSERT_TRUE(boxStored(i + 1)) << boxSaid();
+        for (const char* suffix : {"ur1", "ur2", "ur3", "ur4", "ur5"}) {
+            expectSameFile(dir.file("box-set/got.") + suffix, sent(suffix));
+        }
+    }
+    stopBox();
+
+    startBox({"receive", "--out", dir.file("box-urt"), "--name", "got", "--urt-count",
+              std::to_string(urtDataPackets(urt)), "--serve"});
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        SCOPED_TRACE(stems[i]);
+        const ProgramRun run = vx20({"upload", stems[i] + ".urt", "--port", port()});
+        ASSERT_EQ(run.status, 0) << run.out << run.err << boxSaid();
+        ASSERT_TRUE(boxStored(i + 1)) << boxSaid();
+        const std::string got = readTextFile(dir.file("box-urt/got.urt"));
+        ASSERT_EQ(got.size(), urt.size());
+        EXPECT_TRUE(got.compare(2, std::string::npos, urt, 2) == 0) << "count and frames alike";
+    }
+    stopBox();
+
+    for (const char* suffix : {"dat", "ur1", "ur2", "ur3", "ur4", "ur5", "urt"}) {
+        EXPECT_EQ(readTextFile(pc + "/Omega." + suffix), std::string("not this one: ") + suffix);
+    }
 }
 
 // Ctrl-C while vx20 waits for a box that never comes: it ends at once, says so, and the

@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/transfer_command.h"
 #include "cli_test_helpers.h"
+#include "platform/platform.h"
 #include "transfer/upload.h"
 
 namespace vx20::cli {
@@ -22,6 +23,15 @@ struct ParseCase {
     Command command = Command::None;
     std::array<bool, partitionCount> partitions{true, true, true, true, true};
 };
+
+// `count` letters "ü", two bytes each.
+std::string umlauts(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += "\xC3\xBC";
+    }
+    return text;
+}
 
 ParseResult parse(const std::vector<std::string>& args, CapturedFile& out, CapturedFile& err) {
     std::vector<std::string> full{"vx20"};
@@ -50,6 +60,15 @@ TEST(CommandLine, ParsesOrRefusesEachCommandLine) {
         {"baud not a number", {"download", "box.dat", "--baud", "fast"}, exitUsageError},
         {"path too short for a stem", {"download", "ab"}, exitUsageError},
         {"path longer than 259", {"download", std::string(260, 'a')}, exitUsageError},
+        {"259 characters of two bytes each",
+         {"download", umlauts(255) + ".dat"},
+         std::nullopt,
+         Command::Download},
+        {"260 characters of two bytes each", {"download", umlauts(256) + ".dat"}, exitUsageError},
+        {"three characters of several bytes",
+         {"download", "\xCE\xA9\xE2\x80\x93\xF0\x9F\x9B\xB0"},
+         std::nullopt,
+         Command::Download},
         {"--only on download", {"download", "box.dat", "--only", "flash"}, exitUsageError},
         {"upload, all partitions", {"upload", "box.dat"}, std::nullopt, Command::Upload},
         {"a file named from the root, never a /option",
@@ -128,6 +147,8 @@ TEST(CommandLine, ChoosesTheUrtUploadByTheFileNamePart) {
     if (isUrtName("a.urt") != 1) {
         GTEST_SKIP() << "the .urt name rule is not in this build yet";
     }
+    const bool windowsSeparators =
+        std::string(platform::pathSeparators()).find('\\') != std::string::npos;
     struct UrtCase {
         const char* path;
         bool urt;
@@ -141,6 +162,11 @@ TEST(CommandLine, ChoosesTheUrtUploadByTheFileNamePart) {
         {"/data/v1.urt/box", false},
         {"dir.urt/ab.ur", false},
         {"./box.urt", true},
+        {R"(D:\img\box.urt)", true},
+        {R"(D:\v1.urt\box.dat)", false},
+        // A backslash ends a folder's name on Windows only; on POSIX it is part of a name.
+        {R"(D:\v1.urt\box)", !windowsSeparators},
+        {R"(D:\v1.urt/box)", false},
     };
     for (const UrtCase& c : cases) {
         SCOPED_TRACE(c.path);

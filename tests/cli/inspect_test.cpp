@@ -162,13 +162,13 @@ TEST_F(ImageSetInspect, FindsEachKindOfDamage) {
             return names;
         }();
         EXPECT_NE(run.out.find(others), std::string::npos) << run.out;
-        EXPECT_TRUE(c.found(inspectPartitionFile(path, c.partition)));
+        EXPECT_TRUE(c.found(inspectPartitionFile(platformFiles, path, c.partition)));
         // The other four partitions are still reported sound.
         int sound = 0;
         for (const auto& info : partitionTable) {
-            sound +=
-                inspectPartitionFile(partitionPath(indexPath(), info.partition), info.partition)
-                    .sound();
+            sound += inspectPartitionFile(platformFiles, partitionPath(indexPath(), info.partition),
+                                          info.partition)
+                         .sound();
         }
         EXPECT_EQ(sound, 4);
     }
@@ -213,7 +213,7 @@ TEST(UrtInspect, SoundStreamAndItsFaults) {
         TempDir dir;
         const std::string path = dir.file("stream.urt");
         frames::writeBytes(path, c.file);
-        const StreamReport report = inspectUrtFile(path);
+        const StreamReport report = inspectUrtFile(platformFiles, path);
         EXPECT_EQ(report.sound(), c.sound);
         if (isUrtName("stream.urt") == 1) {
             const InspectRun run = inspect(path);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,8 +21,22 @@ struct NameCase {
     std::string application;  // the .ur5 name
 };
 
+// Letters of several bytes: "ü" takes two, "衛" three, "🛰" four.
+const std::string u = "\xC3\xBC";
+const std::string cjk = "\xE8\xA1\x9B";
+const std::string emoji = "\xF0\x9F\x9B\xB0";
+
+std::string repeated(const std::string& letter, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += letter;
+    }
+    return text;
+}
+
 TEST(PartitionFileName, ReplacesTheLastThreeCharactersWhateverTheyAre) {
     const std::string longPath = std::string(255, 'x') + ".dat";  // 259 characters
+    const std::string longWide = repeated(u, 255) + ".dat";       // 259 characters, 514 bytes
     const std::vector<NameCase> cases = {
         {"E:\\img\\box.dat", "E:\\img\\box.ur1", "E:\\img\\box.ur5"},
         {"E:\\img\\box", "E:\\img\\ur1", "E:\\img\\ur5"},
@@ -26,6 +44,14 @@ TEST(PartitionFileName, ReplacesTheLastThreeCharactersWhateverTheyAre) {
         {"E:\\img\\box.data", "E:\\img\\box.dur1", "E:\\img\\box.dur5"},
         {"abc", "ur1", "ur5"},
         {longPath, std::string(255, 'x') + ".ur1", std::string(255, 'x') + ".ur5"},
+        {"D:\\" + cjk + emoji + ".dat", "D:\\" + cjk + emoji + ".ur1",
+         "D:\\" + cjk + emoji + ".ur5"},
+        // The last three characters are letters of several bytes: each goes whole.
+        {"box" + u + cjk + emoji, "boxur1", "boxur5"},
+        {"box." + emoji + u, "boxur1", "boxur5"},
+        // Bytes that are not UTF-8 count one each.
+        {"ab\xFF", "ur1", "ur5"},
+        {longWide, repeated(u, 255) + ".ur1", repeated(u, 255) + ".ur5"},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.path);
@@ -34,13 +60,16 @@ TEST(PartitionFileName, ReplacesTheLastThreeCharactersWhateverTheyAre) {
         EXPECT_EQ(std::string(name.data()), c.flash);
         ASSERT_TRUE(partitionFileName(c.path.c_str(), Partition::ApplicationSoftware, name));
         EXPECT_EQ(std::string(name.data()), c.application);
-        EXPECT_EQ(name[c.path.size()], '\0');
+        EXPECT_TRUE(std::all_of(name.begin() + static_cast<std::ptrdiff_t>(c.application.size()),
+                                name.end(), [](char byte) { return byte == '\0'; }))
+            << "the rest of the buffer stays zero";
     }
 }
 
 TEST(PartitionFileName, RefusesPathsWithoutStemOrTooLongForTheBuffer) {
-    for (const std::string& path :
-         {std::string(), std::string("ab"), std::string(260, 'x'), std::string(1000, 'x')}) {
+    for (const std::string& path : {std::string(), std::string("ab"), u + emoji,
+                                    std::string(260, 'x'), std::string(1000, 'x'), repeated(u, 260),
+                                    repeated(emoji, 260), std::string(2000, '\x80')}) {
         SCOPED_TRACE(path.size());
         PathBuffer name;
         name.fill('?');
@@ -81,6 +110,34 @@ TEST_F(ImageSetIndexTest, LongestPathGivesLinesOf260Bytes) {
     const std::string content = dir.read(path.substr(prefix.size()));
     EXPECT_EQ(content.size(), 5u * 260u);
     EXPECT_EQ(content.substr(0, 260), path.substr(0, 256) + "ur1\n");
+}
+
+// The limit counts characters: 259 letters of two bytes each make a path of more than
+// 259 bytes, and lines of as many bytes plus the line feed, in UTF-8.
+TEST_F(ImageSetIndexTest, LongestPathOfWideLettersIsTakenWhole) {
+    // Folders of 100 "ü" (200 bytes, within a file name's 255) up to 259 characters.
+    const std::string prefix = dir.path().string() + "/";
+    std::string folders;
+    std::size_t characters = prefix.size();
+    while (259 - characters > 100 + 1 + 10) {
+        folders += repeated(u, 100) + "/";
+        characters += 101;
+    }
+    const std::string folder = prefix + folders;
+    std::filesystem::create_directories(
+        std::filesystem::path(std::u8string(folder.begin(), folder.end())));
+    const std::string path = prefix + folders + repeated(u, 259 - characters - 4) + ".dat";
+    ASSERT_GT(path.size(), 300u);
+
+    EXPECT_EQ(writeImageSetIndex(file, path.c_str()), IndexProblem::None);
+    file.close();
+
+    const std::string stem = path.substr(0, path.size() - 3);
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                     std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(content,
+              stem + "ur1\n" + stem + "ur2\n" + stem + "ur3\n" + stem + "ur4\n" + stem + "ur5\n");
 }
 
 struct IndexFailure {

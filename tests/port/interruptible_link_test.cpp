@@ -41,6 +41,23 @@ class SilentLink final : public SerialLink {
     int readMs_ = 0;
 };
 
+// A port whose driver answers every read at once with nothing, as some do for an adapter
+// that was pulled out.
+class ImpatientLink final : public SerialLink {
+  public:
+    OpenStatus open(const std::string&, int) override { return OpenStatus::Ok; }
+    void setTimeouts(int, int) override {}
+    ReadResult readByte(std::uint8_t& byte) override { return readBlock(&byte, 1); }
+    ReadResult readBlock(std::uint8_t*, std::size_t) override {
+        ++reads;
+        return {};
+    }
+    std::size_t writeByte(std::uint8_t) override { return 1; }
+    std::size_t writeBlock(const std::uint8_t*, std::size_t size) override { return size; }
+    void close() override {}
+    long reads = 0;
+};
+
 long long elapsedMs(Clock::time_point since) {
     return std::chrono::duration_cast<milliseconds>(Clock::now() - since).count();
 }
@@ -139,6 +156,38 @@ TEST(InterruptibleLink, PumpRunsBetweenItsSlicesAndItsCancelEndsTheRead) {
     EXPECT_EQ(link.readByte(byte).count, 0u);
     EXPECT_EQ(pump.calls, 0);
     EXPECT_EQ(silent.longestReadMs, 100);
+}
+
+// A busy loop would ask such a port millions of times in two seconds; each slice is
+// waited out instead, with or without a front end's pump.
+TEST(InterruptibleLink, APortThatAnswersAtOnceWithNothingIsNoBusyLoop) {
+    const struct {
+        const char* name;
+        int pumpSliceMs;  // 0: no pump, the plain 100 ms slice
+        long mostReads;
+    } cases[] = {
+        // Two reads of 1 s, each in slices and a few short ones at its end.
+        {"plain slices", 0, 2 * (1000 / 100 + 5)},
+        {"pumped 20 ms slices", 20, 2 * (1000 / 20 + 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImpatientLink impatient;
+        std::atomic<int> cancel{0};
+        InterruptibleLink link(impatient, cancel);
+        test::CountingPump pump;
+        link.setIdlePump(c.pumpSliceMs > 0 ? &pump : nullptr, c.pumpSliceMs);
+        link.setTimeouts(1000, 0);
+        std::uint8_t buffer[4];
+        const auto start = Clock::now();
+        EXPECT_EQ(link.readBlock(buffer, sizeof buffer).count, 0u);
+        EXPECT_EQ(link.readBlock(buffer, sizeof buffer).count, 0u);
+        const long long took = elapsedMs(start);
+        EXPECT_GE(took, 1990) << "the read time-out still holds";
+        EXPECT_LT(took, 3000);
+        EXPECT_LE(impatient.reads, c.mostReads);
+        EXPECT_LE(pump.calls, c.mostReads);
+    }
 }
 
 }  // namespace

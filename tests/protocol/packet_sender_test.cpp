@@ -6,6 +6,7 @@
 #include <string>
 
 #include "format/frame.h"
+#include "image/stdio_files.h"
 #include "support/fake_serial_link.h"
 #include "support/frame_builder.h"
 #include "support/recording_progress.h"

@@ -19,7 +19,7 @@ bool FaultyOutputFile::create(const char* path) {
     if (endsWith(path_, failCreateOf)) {
         return false;
     }
-    open_ = file_.create(path);
+    open_ = file_->create(path);
     return open_;
 }
 
@@ -32,17 +32,17 @@ vx20::WriteResult FaultyOutputFile::write(const std::uint8_t* data, std::size_t 
     if (endsWith(path_, failWriteOf) && writes_ == failWriteAt) {
         return failWith;
     }
-    return file_.write(data, size);
+    return file_->write(data, size);
 }
 
 void FaultyOutputFile::close() {
-    file_.close();
+    file_->close();
     open_ = false;
 }
 
 bool FaultyOutputFile::remove(const char* path) {
     removed.emplace_back(path);
-    return file_.remove(path);
+    return file_->remove(path);
 }
 
 }  // namespace vx20::test

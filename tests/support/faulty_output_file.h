@@ -1,12 +1,15 @@
 #pragma once
-// A real file (through the C library) that fails on purpose where a test says so, and
-// records what was created and deleted.
+// A real file (the platform's, as the programs write them: any name in UTF-8) that fails
+// on purpose where a test says so, and records what was created and deleted.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "image/output_file.h"
+#include "platform/platform.h"
 
 namespace vx20::test {
 
@@ -35,7 +38,7 @@ class FaultyOutputFile : public vx20::OutputFile {
     bool remove(const char* path) override;
 
   private:
-    vx20::StdioOutputFile file_;
+    std::unique_ptr<vx20::OutputFile> file_ = vx20::platform::makeOutputFile();
     std::string path_;
     int writes_ = 0;
     bool open_ = false;

@@ -5,11 +5,13 @@
 // case; a scripted box goes on `link`.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "image/output_file.h"
 #include "image/upload_file.h"
+#include "platform/platform.h"
 #include "port/priorities.h"
 #include "settings/settings.h"
 #include "support/fake_serial_link.h"
@@ -46,19 +48,23 @@ struct TransferRig {
     TransferRig() {
         window.onMessage = [this](const RecordingWindow::Message&) {
             shownWith.push_back(
-                std::string{link.isOpen() ? 'L' : '-', uploadFile.isOpen() ? 'F' : '-'});
+                std::string{link.isOpen() ? 'L' : '-', uploadFile->isOpen() ? 'F' : '-'});
         };
     }
     TransferRig(const TransferRig&) = delete;
     TransferRig& operator=(const TransferRig&) = delete;
 
-    // The transfers, run on this rig's context.
-    TransferOutcome download(const std::string& path) { return runDownload(context, path.c_str()); }
+    // The transfers, run on this rig's context, with the platform's files as the programs
+    // give them (a path is UTF-8 on every system).
+    TransferOutcome download(const std::string& path) {
+        const std::unique_ptr<OutputFile> file = platform::makeOutputFile();
+        return runDownload(context, path.c_str(), *file);
+    }
     TransferOutcome download(const std::string& path, OutputFile& file) {
         return runDownload(context, path.c_str(), file);
     }
     TransferOutcome upload(const std::string& path) {
-        return runUpload(context, path.c_str(), uploadFile);
+        return runUpload(context, path.c_str(), *uploadFile);
     }
 
     FakeSerialLink link;
@@ -68,8 +74,8 @@ struct TransferRig {
     Settings settings;
     TransferState state;
     TransferContext context{link, window, pump, priorities, settings, state};
-    // The file an upload sends from.
-    StdioUploadFile uploadFile;
+    // The file an upload sends from: the platform's, as the programs give it.
+    const std::unique_ptr<UploadFile> uploadFile = platform::makeUploadFile();
     // For each message shown, what was open while it showed: "L" the link, then "F" the
     // upload's file; "-" in that place when not (a window.onMessage of a test replaces it).
     std::vector<std::string> shownWith;

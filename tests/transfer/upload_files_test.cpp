@@ -86,8 +86,9 @@ TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
     }
 }
 
-// Every copy of the path lives in 260 bytes: a longer one is refused before the port is
-// touched; 259 characters still work. An image set needs three characters to replace.
+// Every copy of the path lives in a path buffer: a path of more than 259 characters is
+// refused before the port is touched; 259 characters still work, whatever bytes they
+// take. An image set needs three characters to replace.
 TEST_F(UploadFilesTest, PathsThatDoNotFitAreRefusedBeforeThePortOpens) {
     // A real 259-character path: nested directories under the temporary directory.
     std::filesystem::path deep = dir.path();
@@ -99,6 +100,27 @@ TEST_F(UploadFilesTest, PathsThatDoNotFitAreRefusedBeforeThePortOpens) {
     const std::string fits = (deep / (stem + ".dat")).string();
     ASSERT_EQ(fits.size(), 259u);
     frames::writeBytes(deep / (stem + ".ur1"), frames::partitionFile(0, 0));
+    // The limit counts characters, not bytes: 259 letters of two bytes each still fit.
+    const auto utf8Path = [](const std::string& text) {
+        return std::filesystem::path(std::u8string(text.begin(), text.end()));
+    };
+    const auto letters = [](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += "\xC3\xBC";  // ü
+        }
+        return text;
+    };
+    std::string wideDir = dir.path().string();  // the temporary folder's name is ASCII
+    std::size_t wideCharacters = wideDir.size();
+    while (wideCharacters < 259 - 60) {
+        wideDir += "/" + letters(40);
+        wideCharacters += 41;
+    }
+    std::filesystem::create_directories(utf8Path(wideDir));
+    const std::string wideStem = wideDir + "/" + letters(259 - wideCharacters - 1 - 4) + ".";
+    const std::string wideFits = wideStem + "dat";
+    frames::writeBytes(utf8Path(wideStem + "ur1"), frames::partitionFile(0, 0));
 
     struct Case {
         const char* name;
@@ -109,6 +131,8 @@ TEST_F(UploadFilesTest, PathsThatDoNotFitAreRefusedBeforeThePortOpens) {
     const std::vector<Case> cases = {
         {"259 characters", fits, 0, false},
         {"260 characters", fits + "x", 0, true},
+        {"259 characters of two bytes each", wideFits, 0, false},
+        {"260 characters of two bytes each", wideFits + "\xC3\xBC", 0, true},
         {"300 characters, .urt", std::string(296, 'p') + ".urt", 1, true},
         {"two characters", "ab", 0, true},
     };

@@ -1,19 +1,30 @@
 // vx20-gui-drive.exe: drives vx20-gui.exe through its dialogs as a user would, with
 // messages sent to its windows from this separate process (button clicks as WM_COMMAND,
-// typed text as WM_SETTEXT), and reads back what the program shows: the final message's
-// caption and text, the title, and every bar's range, position, colour and visibility.
+// typed text as WM_SETTEXT, keys as WM_KEYDOWN), and reads back what the program shows:
+// the final message's caption and text, the title, every bar's range, position, colour
+// and visibility, and the bars' pixels on the screen.
 //
 //   vx20-gui-drive GUI.exe WORK_DIR download FILE.dat COUNTS   a download into FILE.dat
 //   vx20-gui-drive GUI.exe WORK_DIR upload FILE COUNTS         an upload of FILE (.dat or .urt)
-//   vx20-gui-drive GUI.exe WORK_DIR setup PORT                 Setup refuses bad fields, then
-//                                                              stores PORT and 1024
+//   vx20-gui-drive GUI.exe WORK_DIR setup PORT                 Setup ignores Escape, refuses
+//                                                              bad fields, then stores PORT
+//                                                              and 1024
+//   vx20-gui-drive GUI.exe WORK_DIR opens FILE                 started with FILE: its upload
+//                                                              dialog at once, as FILE's
+//                                                              own name calls for
+//   vx20-gui-drive GUI.exe WORK_DIR nolastdir                  a config.ini without LastDir:
+//                                                              the error naming it, and no
+//                                                              main dialog before it
 //   vx20-gui-drive GUI.exe WORK_DIR first-start                the first start of a new user:
 //                                                              %APPDATA%\vx20 emptied, WORK_DIR
 //                                                              empty
 // COUNTS: the packets of the five partitions, as "3,0,2,1,4" (ignored for a .urt file).
-// WORK_DIR holds the config.ini the program starts with (none for first-start). Prints one line per
-// check and ends with "gui drive: passed" or "gui drive: N failure(s)"; the exit status says the
-// same. The box on the other side of the port is the caller's business.
+// Names may hold any letters: they are typed, and files looked at, through the wide calls.
+// While a status dialog is up, the main dialog's commands must be refused: each transfer
+// checks it before Transfer is pressed and again under its final message. WORK_DIR holds
+// the config.ini the program starts with (none for first-start). Prints one line per
+// check and ends with "gui drive: passed" or "gui drive: N failure(s)"; the exit status
+// says the same. The box on the other side of the port is the caller's business.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -23,12 +34,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/dialog_tables.h"
 #include "format/partition.h"
+#include "platform/platform.h"
+#include "platform/win32/wide_text.h"
 #include "settings/settings.h"
 #include "transfer/messages.h"
 #include "transfer/transfer_window.h"
@@ -59,16 +75,19 @@ void check(bool good, const std::string& what) {
     }
 }
 
+using win32::narrow;
+using win32::widen;
+
 std::string textOf(HWND window) {
-    char text[1024] = {};
-    SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    return text;
+    wchar_t text[1024] = {};
+    SendMessageW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text));
+    return narrow(text);
 }
 
 std::string classOf(HWND window) {
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    return narrow(name);
 }
 
 // The program under test, started in the work directory.
@@ -79,10 +98,11 @@ class Program {
         if (!argument.empty()) {
             line += " " + argument;
         }
-        STARTUPINFOA startup{};
+        std::wstring wideLine = widen(line);
+        STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        started_ = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                  workDir.c_str(), &startup, &process_) != 0;
+        started_ = CreateProcessW(widen(exe).c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0,
+                                  nullptr, widen(workDir).c_str(), &startup, &process_) != 0;
         check(started_, "started " + line);
     }
     ~Program() {
@@ -96,22 +116,24 @@ class Program {
     }
     bool started() const { return started_; }
 
-    // A visible top-level window of the program with this title (its start when
-    // `wholeTitle` is false), or null.
-    HWND window(const std::string& title, bool wholeTitle = true, HWND owner = nullptr) const {
+    // A top-level window of the program with this title (its start when `wholeTitle` is
+    // false), or null; a hidden one too when `hiddenToo`.
+    HWND window(const std::string& title, bool wholeTitle = true, HWND owner = nullptr,
+                bool hiddenToo = false) const {
         struct Search {
             DWORD pid;
             const std::string* title;
             bool whole;
             HWND owner;
+            bool hiddenToo;
             HWND found;
-        } search{process_.dwProcessId, &title, wholeTitle, owner, nullptr};
+        } search{process_.dwProcessId, &title, wholeTitle, owner, hiddenToo, nullptr};
         EnumWindows(
             [](HWND candidate, LPARAM parameter) -> BOOL {
                 auto& s = *reinterpret_cast<Search*>(parameter);
                 DWORD pid = 0;
                 GetWindowThreadProcessId(candidate, &pid);
-                if (pid != s.pid || !IsWindowVisible(candidate)) {
+                if (pid != s.pid || (!s.hiddenToo && !IsWindowVisible(candidate))) {
                     return TRUE;
                 }
                 if (s.owner != nullptr && GetWindow(candidate, GW_OWNER) != s.owner) {
@@ -182,7 +204,7 @@ bool waitGone(HWND window, DWORD waitMs) {
 }
 
 void click(HWND dialog, int id) {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
@@ -192,7 +214,7 @@ std::string messageBoxText(HWND box) {
     EnumChildWindows(
         box,
         [](HWND child, LPARAM parameter) -> BOOL {
-            const LONG style = GetWindowLongA(child, GWL_STYLE);
+            const LONG style = GetWindowLongW(child, GWL_STYLE);
             if (classOf(child) == "Static" && (style & SS_TYPEMASK) != SS_ICON) {
                 std::string text = textOf(child);
                 if (!text.empty()) {
@@ -241,9 +263,9 @@ struct BarReading {
 
 BarReading readBar(HWND dialog, int id) {
     const HWND bar = GetDlgItem(dialog, id);
-    return {bar != nullptr && IsWindowVisible(bar) != 0, SendMessageA(bar, PBM_GETRANGE, TRUE, 0),
-            SendMessageA(bar, PBM_GETRANGE, FALSE, 0), SendMessageA(bar, PBM_GETPOS, 0, 0),
-            static_cast<COLORREF>(SendMessageA(bar, PBM_GETBARCOLOR, 0, 0))};
+    return {bar != nullptr && IsWindowVisible(bar) != 0, SendMessageW(bar, PBM_GETRANGE, TRUE, 0),
+            SendMessageW(bar, PBM_GETRANGE, FALSE, 0), SendMessageW(bar, PBM_GETPOS, 0, 0),
+            static_cast<COLORREF>(SendMessageW(bar, PBM_GETBARCOLOR, 0, 0))};
 }
 
 // Each partition's bar: full and in its colour where packets came, empty where none did.
@@ -264,6 +286,91 @@ void checkPartitionBars(HWND dialog, const std::array<int, partitionCount>& coun
     }
 }
 
+// What the screen shows inside each bar that holds packets: the points inside its border,
+// away from `cover` (the message box over the dialog), must all be the partition's
+// colour. With visual styles on, a themed bar is drawn in the system's colour whatever
+// it was told: this reads what is drawn, not what was stored.
+void checkBarPixels(HWND dialog, HWND cover, const std::vector<std::pair<int, Rgb>>& bars) {
+    // The message box is moved off the dialog and the dialog drawn again, so that every
+    // bar is in view.
+    SetWindowPos(cover, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    Sleep(500);
+    RECT covered{};
+    GetWindowRect(cover, &covered);
+    const HDC screen = GetDC(nullptr);
+    for (const auto& [id, colour] : bars) {
+        const HWND bar = GetDlgItem(dialog, id);
+        RECT inside{};
+        GetWindowRect(bar, &inside);
+        InflateRect(&inside, -3, -3);  // the border and the edge of the fill
+        int seen = 0;
+        int right = 0;
+        COLORREF other = CLR_INVALID;
+        for (LONG y = inside.top; y < inside.bottom; y += 2) {
+            for (LONG x = inside.left; x < inside.right; x += 3) {
+                const POINT point{x, y};
+                if (PtInRect(&covered, point)) {
+                    continue;
+                }
+                const COLORREF shown = GetPixel(screen, x, y);
+                ++seen;
+                if (sameColour(shown, colour)) {
+                    ++right;
+                } else if (other == CLR_INVALID) {
+                    other = shown;
+                }
+            }
+        }
+        check(seen > 0 && right == seen,
+              "bar " + std::to_string(id) + " shows " +
+                  colourText(RGB(colour.red, colour.green, colour.blue)) +
+                  " on screen: " + std::to_string(right) + " of " + std::to_string(seen) +
+                  " points" + (other == CLR_INVALID ? "" : ", else " + colourText(other)));
+    }
+    ReleaseDC(nullptr, screen);
+}
+
+// The bars of an image set's partitions that received packets, with their colours.
+std::vector<std::pair<int, Rgb>> filledBars(const std::array<int, partitionCount>& counts) {
+    std::vector<std::pair<int, Rgb>> bars;
+    for (std::size_t i = 0; i < partitionTable.size(); ++i) {
+        if (counts[i] > 0) {
+            bars.emplace_back(partitionTable[i].barId, partitionTable[i].barColour);
+        }
+    }
+    return bars;
+}
+
+// While a status dialog is up, the main dialog's commands are disabled, and one that comes
+// all the same (an accelerator, a message) opens nothing: a second transfer would take
+// the port from the first.
+void checkCommandsRefused(const Program& program, HWND mainDialog, const std::string& when) {
+    const bool disabled = !IsWindowEnabled(GetDlgItem(mainDialog, ui::dialogId::uploadButton)) &&
+                          !IsWindowEnabled(GetDlgItem(mainDialog, ui::dialogId::downloadButton));
+    check(disabled, "PC to box and Box to PC are disabled " + when);
+    check(IsWindowEnabled(GetDlgItem(mainDialog, ui::dialogId::exitButton)) != 0,
+          "Exit stays enabled " + when);
+    for (const int command : {VX20_CMD_DOWNLOAD, VX20_CMD_UPLOAD, VX20_CMD_SETUP}) {
+        PostMessageW(mainDialog, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    }
+    click(mainDialog, ui::dialogId::downloadButton);
+    click(mainDialog, ui::dialogId::uploadButton);
+    Sleep(1500);
+    bool opened = false;
+    for (const char* title :
+         {"Please Specify A Filename", "Please Select A Filename", "Setup", "Upload Warning"}) {
+        if (const HWND window = program.window(title)) {
+            opened = true;
+            check(false, std::string("a second command opened \"") + title + "\" " + when);
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+    }
+    if (!opened) {
+        check(true, "a second command opens nothing " + when);
+    }
+}
+
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -281,16 +388,18 @@ void chooseFile(const Program& program, const char* title, const std::string& pa
         field = GetDlgItem(dialog, fileNameEdit);
     }
     check(field != nullptr, "it has a file name field");
-    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    const std::wstring typed = widen(path);
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
     click(dialog, IDOK);
     check(waitGone(dialog, windowWaitMs), "the file dialog closes on OK");
 }
 
 // Presses Transfer in the status dialog and answers the message that ends the transfer.
-// Checks the dialog as it stands under that message; returns the status dialog.
-// A download hides the main dialog while it runs; an upload leaves it in view.
+// Checks the dialog as it stands under that message (`checkDialog` gets the dialog and the
+// message box); returns the status dialog. A download hides the main dialog while it runs;
+// an upload leaves it in view. Either way the main dialog's commands are refused.
 HWND runTransfer(const Program& program, const HWND mainDialog, const char* statusTitle,
-                 const MessageText& ending, const std::function<void(HWND)>& checkDialog) {
+                 const MessageText& ending, const std::function<void(HWND, HWND)>& checkDialog) {
     const bool download = std::strcmp(statusTitle, "Receiving Status") == 0;
     const HWND status = waitFor([&] { return program.window(statusTitle); }, windowWaitMs);
     check(status != nullptr, std::string("the dialog \"") + statusTitle + "\" opens");
@@ -299,6 +408,8 @@ HWND runTransfer(const Program& program, const HWND mainDialog, const char* stat
     }
     check((IsWindowVisible(mainDialog) == 0) == download,
           download ? "the main dialog is hidden meanwhile" : "the main dialog stays in view");
+    checkCommandsRefused(program, mainDialog, "before Transfer");
+    check(program.window(statusTitle) == status, "the status dialog is still the one open");
     click(status, ui::dialogId::transferButton);
     const HWND box = waitFor([&] { return program.messageBox(status); }, transferWaitMs);
     check(box != nullptr, "the transfer ends with a message");
@@ -307,7 +418,9 @@ HWND runTransfer(const Program& program, const HWND mainDialog, const char* stat
     }
     const std::string title = textOf(status);
     check(endsWith(title, "Packets lost: 0") || title == statusTitle, "title \"" + title + "\"");
-    checkDialog(status);
+    checkDialog(status, box);
+    // The final message is still part of the transfer.
+    checkCommandsRefused(program, mainDialog, "under the final message");
     const std::string caption = textOf(box);
     const std::string text = messageBoxText(box);
     check(caption == ending.caption, "the message's caption is \"" + caption + "\"");
@@ -317,6 +430,9 @@ HWND runTransfer(const Program& program, const HWND mainDialog, const char* stat
     check(waitFor([&] { return IsWindowVisible(mainDialog) ? mainDialog : nullptr; },
                   windowWaitMs) != nullptr,
           "the main dialog is back");
+    check(IsWindowEnabled(GetDlgItem(mainDialog, ui::dialogId::uploadButton)) &&
+              IsWindowEnabled(GetDlgItem(mainDialog, ui::dialogId::downloadButton)),
+          "its commands are enabled again");
     return status;
 }
 
@@ -359,7 +475,10 @@ void driveDownload(const Program& program, const std::string& path,
     click(main, ui::dialogId::downloadButton);
     chooseFile(program, "Please Specify A Filename", path);
     runTransfer(program, main, "Receiving Status", messageText(MessageId::DownloadComplete),
-                [&](HWND status) { checkPartitionBars(status, counts); });
+                [&](HWND status, HWND box) {
+                    checkPartitionBars(status, counts);
+                    checkBarPixels(status, box, filledBars(counts));
+                });
     exitProgram(program, main);
 }
 
@@ -375,9 +494,10 @@ void driveUpload(const Program& program, const std::string& path,
     chooseFile(program, "Please Select A Filename", path);
     const bool urt = isUrt(path);
     runTransfer(program, main, urt ? "Sending status" : "Sending Status",
-                messageText(MessageId::UploadCompleteBoot), [&](HWND status) {
+                messageText(MessageId::UploadCompleteBoot), [&](HWND status, HWND box) {
                     if (!urt) {
                         checkPartitionBars(status, counts);
+                        checkBarPixels(status, box, filledBars(counts));
                         return;
                     }
                     const BarReading bar = readBar(status, ControlId::UrtBar);
@@ -386,6 +506,7 @@ void driveUpload(const Program& program, const std::string& path,
                               std::to_string(bar.high));
                     check(sameColour(bar.colour, urtBarColour),
                           "the upload bar colour " + colourText(bar.colour));
+                    checkBarPixels(status, box, {{ControlId::UrtBar, urtBarColour}});
                 });
     exitProgram(program, main);
 }
@@ -409,7 +530,7 @@ void expectMessageStart(const Program& program, HWND owner, const std::string& c
 
 std::string fileText(const std::string& path) {
     std::string text;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* file = platform::openFile(path.c_str(), "rb")) {
         char buffer[512];
         std::size_t got = 0;
         while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
@@ -421,16 +542,16 @@ std::string fileText(const std::string& path) {
 }
 
 bool folderIsEmpty(const std::string& folder) {
-    WIN32_FIND_DATAA found{};
-    const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(widen(folder + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return true;
     }
     bool empty = true;
     do {
-        empty = empty &&
-                (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0);
-    } while (FindNextFileA(search, &found));
+        empty = empty && (std::wcscmp(found.cFileName, L".") == 0 ||
+                          std::wcscmp(found.cFileName, L"..") == 0);
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return empty;
 }
@@ -443,16 +564,16 @@ std::string withoutLineBreaks(std::string text) {
 
 // Opens Setup, types PORT and LENGTH and presses OK; the Setup window, still open or not.
 HWND fillSetup(const Program& program, HWND main, const char* port, const char* length) {
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(VX20_CMD_SETUP, 0), 0);
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(VX20_CMD_SETUP, 0), 0);
     const HWND setup = waitFor([&] { return program.window("Setup"); }, windowWaitMs);
     check(setup != nullptr, "Setup opens");
     if (setup == nullptr) {
         return nullptr;
     }
-    SendMessageA(GetDlgItem(setup, ui::dialogId::portCombo), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>(port));
-    SendMessageA(GetDlgItem(setup, ui::dialogId::packetLengthEdit), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>(length));
+    SendMessageW(GetDlgItem(setup, ui::dialogId::portCombo), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(widen(port).c_str()));
+    SendMessageW(GetDlgItem(setup, ui::dialogId::packetLengthEdit), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(widen(length).c_str()));
     click(setup, ui::dialogId::setupOk);
     return setup;
 }
@@ -462,21 +583,24 @@ HWND fillSetup(const Program& program, HWND main, const char* port, const char* 
 // (%APPDATA%\vx20\config.ini), which About names and Setup writes; a read-only settings
 // file is named by Setup, which stays open.
 void driveFirstStart(const std::string& exe, const std::string& workDir) {
-    const char* appData = std::getenv("APPDATA");
+    const wchar_t* appData = _wgetenv(L"APPDATA");
     check(appData != nullptr, "APPDATA names the profile's application data folder");
     if (appData == nullptr) {
         return;
     }
-    const std::string folder = std::string(appData) + "\\vx20";
+    const std::string folder = narrow(appData) + "\\vx20";
     const std::string file = folder + "\\config.ini";
-    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(file.c_str());
-    RemoveDirectoryA(folder.c_str());
-    check(GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES,
+    const std::wstring wideFolder = widen(folder);
+    const std::wstring wideFile = widen(file);
+    SetFileAttributesW(wideFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(wideFile.c_str());
+    RemoveDirectoryW(wideFolder.c_str());
+    check(GetFileAttributesW(wideFolder.c_str()) == INVALID_FILE_ATTRIBUTES,
           "the profile holds no settings of vx20: " + folder);
     check(folderIsEmpty(workDir), "the working folder is empty");
-    char documents[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents);
+    wchar_t wideDocuments[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, wideDocuments);
+    const std::string documents = narrow(wideDocuments);
 
     const Program program(exe, workDir, "");
     const HWND main = openMain(program);
@@ -486,12 +610,11 @@ void driveFirstStart(const std::string& exe, const std::string& workDir) {
     check(program.messageBox(main) == nullptr && program.window("Error") == nullptr,
           "no message at the first start");
     const std::string made = fileText(file);
-    check(made ==
-              "[OPTIONS]\nLastDir=" + std::string(documents) + "\\\nPort=COM1\nPacketLength=2048\n",
+    check(made == "[OPTIONS]\nLastDir=" + documents + "\\\nPort=COM1\nPacketLength=2048\n",
           "made " + file + " holding: " + made);
     check(folderIsEmpty(workDir), "nothing made in the working folder");
 
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(VX20_CMD_ABOUT, 0), 0);
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(VX20_CMD_ABOUT, 0), 0);
     const HWND about = waitFor([&] { return program.window("About"); }, windowWaitMs);
     check(about != nullptr, "About opens");
     if (about != nullptr) {
@@ -509,18 +632,18 @@ void driveFirstStart(const std::string& exe, const std::string& workDir) {
               written.find("\nPacketLength=1024\n") != std::string::npos,
           "Setup wrote the profile's settings file: " + written);
 
-    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(wideFile.c_str(), FILE_ATTRIBUTE_READONLY);
     HANDLE holder = INVALID_HANDLE_VALUE;
     const HANDLE probe =
-        CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        CreateFileW(wideFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe != INVALID_HANDLE_VALUE) {
         // Wine lets root write a read-only file. The file is then also held open without
         // leave to write, as another program may hold it on Windows, so that the write is
         // refused all the same.
         CloseHandle(probe);
-        holder = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        holder = CreateFileW(wideFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         std::printf("note: the read-only file is writable here; it is held open as well\n");
     }
     setup = fillSetup(program, main, "COM4", "512");
@@ -535,11 +658,11 @@ void driveFirstStart(const std::string& exe, const std::string& workDir) {
         CloseHandle(holder);
     }
     check(fileText(file) == written, "the read-only settings file is as it was");
-    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(wideFile.c_str(), FILE_ATTRIBUTE_NORMAL);
     exitProgram(program, main);
     // The profile as it was found: without settings of vx20.
-    DeleteFileA(file.c_str());
-    RemoveDirectoryA(folder.c_str());
+    DeleteFileW(wideFile.c_str());
+    RemoveDirectoryW(wideFolder.c_str());
 }
 
 void driveSetup(const Program& program, const std::string& workDir, const std::string& port) {
@@ -547,14 +670,23 @@ void driveSetup(const Program& program, const std::string& workDir, const std::s
     if (main == nullptr) {
         return;
     }
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(VX20_CMD_SETUP, 0), 0);
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(VX20_CMD_SETUP, 0), 0);
     const HWND setup = waitFor([&] { return program.window("Setup"); }, windowWaitMs);
     check(setup != nullptr, "Setup opens");
     if (setup == nullptr) {
         return;
     }
+    // Escape, as a key reaching the focused button and as the command it becomes, does
+    // nothing: only Cancel and the close box close Setup without writing.
+    const HWND focused = GetDlgItem(setup, ui::dialogId::setupOk);
+    PostMessageW(focused, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    PostMessageW(focused, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0010001));
+    PostMessageW(setup, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    Sleep(1000);
+    check(IsWindow(setup) && IsWindowVisible(setup), "Escape leaves Setup open");
     const auto type = [&](int id, const char* text) {
-        SendMessageA(GetDlgItem(setup, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        const std::wstring typed = widen(text);
+        SendMessageW(GetDlgItem(setup, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
     };
     type(ui::dialogId::portCombo, "modem");
     type(ui::dialogId::packetLengthEdit, "1024");
@@ -582,26 +714,72 @@ void driveSetup(const Program& program, const std::string& workDir, const std::s
           "config.ini holds PacketLength=" + settings.readText("PacketLength", "", 8));
 }
 
+// A working folder's config.ini without LastDir: the program says so, naming the file (its
+// folder may be named in any letters), and ends with status 1; its main dialog is not
+// shown before the settings are read.
+void driveWithoutLastDir(const Program& program, const std::string& workDir) {
+    const HWND main =
+        waitFor([&] { return program.window(mainTitle, true, nullptr, true); }, windowWaitMs);
+    check(main != nullptr, "the main dialog is made");
+    if (main == nullptr) {
+        return;
+    }
+    const HWND box = waitFor([&] { return program.messageBox(main); }, windowWaitMs);
+    check(box != nullptr, "a message box appears");
+    check(IsWindowVisible(main) == 0, "the main dialog is not shown");
+    if (box != nullptr) {
+        const std::string text = messageBoxText(box);
+        check(
+            text.rfind("Failed to open config.ini\n\n" + workDir + "\\config.ini holds no LastDir",
+                       0) == 0,
+            "it says \"" + text + "\"");
+        click(box, IDOK);
+    }
+    const long code = program.exitCode(windowWaitMs);
+    check(code == 1, "the program ends with status " + std::to_string(code));
+}
+
+// Started with FILE, the program opens the upload's dialog at once: "Sending status" for a
+// .urt file, "Sending Status" for an image set, decided by the file's own name (a folder
+// named "v1.urt" counts for nothing). Cancel ends the program.
+void driveCommandLine(const Program& program, const std::string& file) {
+    const char* title = isUrt(file) ? "Sending status" : "Sending Status";
+    const HWND status = waitFor([&] { return program.window(title); }, windowWaitMs);
+    check(status != nullptr, std::string("the dialog \"") + title + "\" opens at once");
+    if (status == nullptr) {
+        return;
+    }
+    click(status, ui::dialogId::cancelButton);
+    const long code = program.exitCode(windowWaitMs);
+    check(code == 0, "Cancel ends the program with status " + std::to_string(code));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool firstStart = argc == 4 && std::strcmp(argv[3], "first-start") == 0;
-    if (argc < 5 && !firstStart) {
+    // The names come through the wide command line: a file may be named in any letters;
+    // config.ini is read as the program reads it.
+    const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
+    settings_files::useCalls(platform::settingsFileCalls());
+    const bool firstStart = args.size() == 4 && args[3] == "first-start";
+    if (args.size() < 4 || (args[3] != "nolastdir" && !firstStart && args.size() < 5)) {
         std::fprintf(stderr,
                      "usage: vx20-gui-drive GUI.exe WORK_DIR download|upload FILE COUNTS\n"
                      "       vx20-gui-drive GUI.exe WORK_DIR setup PORT\n"
+                     "       vx20-gui-drive GUI.exe WORK_DIR opens FILE\n"
+                     "       vx20-gui-drive GUI.exe WORK_DIR nolastdir\n"
                      "       vx20-gui-drive GUI.exe WORK_DIR first-start\n");
         return 2;
     }
-    const std::string exe = argv[1];
-    const std::string workDir = argv[2];
-    const std::string scenario = argv[3];
-    const std::string target = argc > 4 ? argv[4] : "";
-    const auto counts = parseCounts(argc > 5 ? argv[5] : "");
+    const std::string& exe = args[1];
+    const std::string& workDir = args[2];
+    const std::string& scenario = args[3];
+    const std::string target = args.size() > 4 ? args[4] : "";
+    const auto counts = parseCounts(args.size() > 5 ? args[5] : "");
     if (firstStart) {
         driveFirstStart(exe, workDir);
     } else {
-        const Program program(exe, workDir, "");
+        const Program program(exe, workDir, scenario == "opens" ? "\"" + target + "\"" : "");
         if (program.started()) {
             if (scenario == "download") {
                 driveDownload(program, target, counts);
@@ -609,6 +787,10 @@ int main(int argc, char** argv) {
                 driveUpload(program, target, counts);
             } else if (scenario == "setup") {
                 driveSetup(program, workDir, target);
+            } else if (scenario == "opens") {
+                driveCommandLine(program, target);
+            } else if (scenario == "nolastdir") {
+                driveWithoutLastDir(program, workDir);
             } else {
                 check(false, "no scenario " + scenario);
             }

@@ -1,6 +1,7 @@
 #include "platform/posix/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,31 @@ long platform::readWholeFile(const char* path, char* buffer, std::size_t size) {
     const bool fits = readFully(fd, &more, 1) == 0;
     ::close(fd);
     return fits ? static_cast<long>(got) : -1;
+}
+
+std::FILE* platform::openFile(const char* path, const char* mode) {
+    return std::fopen(path, mode);
+}
+
+bool platform::fileExists(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0;
+}
+
+std::string platform::currentDirectory() {
+    std::string directory(256, '\0');
+    while (::getcwd(directory.data(), directory.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return {};
+        }
+        directory.resize(directory.size() * 2);
+    }
+    directory.resize(std::char_traits<char>::length(directory.c_str()));
+    return directory;
+}
+
+const char* platform::pathSeparators() {
+    return "/";
 }
 
 bool PosixOutputFile::create(const char* path) {

@@ -73,7 +73,12 @@ OpenStatus PosixSerialLink::failOpen(OpenStatus status, std::string reason) {
 }
 
 OpenStatus PosixSerialLink::open(const std::string& portName, int baudRate) {
-    close();
+    // The open port belongs to the transfer that opened it: a second open is refused and
+    // leaves it as it is, never closes it under that transfer.
+    if (isOpen()) {
+        lastError_ = "the port is open already, for a transfer that is still running";
+        return OpenStatus::CannotOpen;
+    }
     lastError_.clear();
     ownSpeed_.reset();
     const std::optional<std::string> device = platform::devicePathForPort(portName);

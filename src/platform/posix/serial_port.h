@@ -30,7 +30,8 @@ class PosixSerialLink final : public SerialLink {
     // CannotOpen: unknown name, absent, not permitted or busy; CannotGetState: not a
     // terminal, or no UART behind the name; CannotSetState: a speed the system cannot set
     // or the port refuses, or a byte format or raw mode the port did not take.
-    // On failure nothing stays open and lastErrorText() says why.
+    // On failure nothing stays open and lastErrorText() says why. While this link is open
+    // a second open is refused (CannotOpen) and the port stays open as it was.
     OpenStatus open(const std::string& portName, int baudRate) override;
 
     // Totals in milliseconds, counted from the start of each read or write; 0 = no limit.

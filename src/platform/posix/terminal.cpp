@@ -9,6 +9,10 @@ bool isTerminal(std::FILE* stream) {
     return isatty(fileno(stream)) != 0;
 }
 
+bool writeText(std::FILE* stream, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
 // A description of the terminal of its own: O_NONBLOCK on the stream's descriptor would
 // reach the shell's too, which shares it.
 NonBlockingTerminal::NonBlockingTerminal(std::FILE* stream) {

@@ -4,12 +4,30 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <limits>
 
 #include "platform/platform.h"
+#include "platform/win32/wide_text.h"
 
 namespace vx20 {
 namespace {
+
+// Room for a path in UTF-16 units, terminator included: more than any path the program
+// makes (a settings file in a deep working folder among them), on the stack, since
+// the files of a transfer are opened while the port is open.
+constexpr std::size_t widePathRoom = 4096;
+using WidePath = wchar_t[widePathRoom];
+
+// The path in the system's form; false, with the error a missing file gives, when it is
+// not UTF-8 or too long to be any file's name.
+bool systemPath(const char* path, WidePath& wide) {
+    if (win32::toWide(path, wide, widePathRoom)) {
+        return true;
+    }
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+}
 
 // A single ReadFile or WriteFile moves at most this much.
 constexpr std::size_t largestTransfer = std::numeric_limits<DWORD>::max();
@@ -74,8 +92,45 @@ std::size_t readFully(HANDLE handle, std::uint8_t* buffer, std::size_t size) {
 
 }  // namespace
 
+std::FILE* platform::openFile(const char* path, const char* mode) {
+    WidePath wide;
+    wchar_t wideMode[8] = {};
+    if (!systemPath(path, wide) || !win32::toWide(mode, wideMode, std::size(wideMode))) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return _wfopen(wide, wideMode);
+}
+
+bool platform::fileExists(const char* path) {
+    WidePath wide;
+    return systemPath(path, wide) && GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string platform::currentDirectory() {
+    const DWORD units = GetCurrentDirectoryW(0, nullptr);
+    if (units == 0) {
+        return {};
+    }
+    std::wstring directory(units, L'\0');
+    const DWORD written = GetCurrentDirectoryW(units, directory.data());
+    if (written == 0 || written >= units) {
+        return {};
+    }
+    directory.resize(written);
+    return win32::narrow(directory);
+}
+
+const char* platform::pathSeparators() {
+    return "\\/";
+}
+
 long platform::readWholeFile(const char* path, char* buffer, std::size_t size) {
-    const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    WidePath wide;
+    if (!systemPath(path, wide)) {
+        return -1;
+    }
+    const HANDLE handle = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return -1;
@@ -91,8 +146,11 @@ long platform::readWholeFile(const char* path, char* buffer, std::size_t size) {
 
 bool Win32OutputFile::create(const char* path) {
     close();
-    handle_ = handleOrNull(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    WidePath wide;
+    if (systemPath(path, wide)) {
+        handle_ = handleOrNull(CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
     if (handle_ == nullptr) {
         setErrnoFromLastError();
     }
@@ -122,13 +180,17 @@ void Win32OutputFile::close() {
 }
 
 bool Win32OutputFile::remove(const char* path) {
-    return DeleteFileA(path) != 0;
+    WidePath wide;
+    return systemPath(path, wide) && DeleteFileW(wide) != 0;
 }
 
 bool Win32UploadFile::open(const char* path) {
     close();
-    handle_ = handleOrNull(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    WidePath wide;
+    if (systemPath(path, wide)) {
+        handle_ = handleOrNull(CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
     if (handle_ == nullptr) {
         setErrnoFromLastError();
     }

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
+#include "platform/win32/wide_text.h"
 
 namespace vx20::platform {
 
@@ -13,7 +14,7 @@ namespace {
 
 // Where Windows lists the serial ports that are there now: one value per port, its
 // kernel device name (\Device\Serial0, \Device\VCP0...) holding its COM name.
-constexpr const char* serialCommKey = R"(HARDWARE\DEVICEMAP\SERIALCOMM)";
+constexpr const wchar_t* serialCommKey = LR"(HARDWARE\DEVICEMAP\SERIALCOMM)";
 constexpr const char* builtInDevicePrefix = R"(\Device\Serial)";
 constexpr std::size_t longestName = 256;
 
@@ -54,17 +55,17 @@ std::string comNameOf(const std::string& device) {
 std::vector<SerialPortEntry> listSerialPorts(const std::string&, const std::string&) {
     std::vector<SerialPortEntry> ports;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, serialCommKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, serialCommKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return ports;
     }
     for (DWORD index = 0;; ++index) {
-        char device[longestName] = {};
-        BYTE value[longestName] = {};
-        DWORD deviceSize = sizeof device;
-        DWORD valueSize = sizeof value - 1;
+        wchar_t device[longestName] = {};
+        wchar_t value[longestName] = {};
+        DWORD deviceSize = longestName;                    // in characters
+        DWORD valueSize = sizeof value - sizeof(wchar_t);  // in bytes, the terminator kept
         DWORD type = 0;
-        const LONG status =
-            RegEnumValueA(key, index, device, &deviceSize, nullptr, &type, value, &valueSize);
+        const LONG status = RegEnumValueW(key, index, device, &deviceSize, nullptr, &type,
+                                          reinterpret_cast<BYTE*>(value), &valueSize);
         if (status == ERROR_NO_MORE_ITEMS) {
             break;
         }
@@ -72,8 +73,8 @@ std::vector<SerialPortEntry> listSerialPorts(const std::string&, const std::stri
             continue;
         }
         SerialPortEntry entry;
-        entry.path = std::string(reinterpret_cast<const char*>(value));
-        entry.target = device;
+        entry.path = win32::narrow(value);
+        entry.target = win32::narrow(device);
         entry.comName = comNameOf(entry.path);
         entry.builtIn = entry.target.rfind(builtInDevicePrefix, 0) == 0;
         ports.push_back(entry);

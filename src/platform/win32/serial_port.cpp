@@ -3,10 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/win32/line_settings.h"
+#include "platform/win32/wide_text.h"
 
 namespace vx20 {
 namespace {
@@ -18,7 +21,7 @@ HANDLE asHandle(void* handle) {
 }
 
 std::string lastSystemError() {
-    return systemErrorText(GetLastError());
+    return win32::systemErrorText(GetLastError());
 }
 
 // Milliseconds left until `deadline`, rounded up so that a wait never ends early.
@@ -32,21 +35,6 @@ DWORD millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-std::string systemErrorText(unsigned long error) {
-    char text[512] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, text, sizeof text, nullptr);
-    std::string result(text, length);
-    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
-                               result.back() == ' ' || result.back() == '.')) {
-        result.pop_back();
-    }
-    if (result.empty()) {
-        result = "system error " + std::to_string(error);
-    }
-    return result;
-}
-
 Win32SerialLink::~Win32SerialLink() {
     close();
 }
@@ -58,7 +46,12 @@ OpenStatus Win32SerialLink::failOpen(OpenStatus status, std::string reason) {
 }
 
 OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
-    close();
+    // The open port belongs to the transfer that opened it: a second open is refused and
+    // leaves it as it is, never closes it under that transfer.
+    if (isOpen()) {
+        lastError_ = "the port is open already, for a transfer that is still running";
+        return OpenStatus::CannotOpen;
+    }
     lastError_.clear();
     ownSpeed_.reset();
     const std::optional<std::string> device = platform::devicePathForPort(portName);
@@ -69,7 +62,8 @@ OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
                             "\\\\.\\COM20)");
     }
     const PortOpenArguments how = portOpenArguments();
-    const HANDLE handle = CreateFileA(device->c_str(), how.access, how.shareMode, nullptr,
+    const std::wstring wideDevice = win32::widen(*device);
+    const HANDLE handle = CreateFileW(wideDevice.c_str(), how.access, how.shareMode, nullptr,
                                       how.creation, how.flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return failOpen(OpenStatus::CannotOpen, lastSystemError());
@@ -211,6 +205,7 @@ ReadResult Win32SerialLink::readBlock(std::uint8_t* buffer, std::size_t size) {
             return failRead(got, lastSystemError());
         }
         const DWORD ask = static_cast<DWORD>(std::min(size - got, largestTransfer));
+        const Clock::time_point sliceEnd = Clock::now() + std::chrono::milliseconds(wait);
         DWORD n = 0;
         if (!ReadFile(asHandle(handle_), buffer + got, ask, &n, nullptr)) {
             return failRead(got, lastSystemError());
@@ -218,6 +213,12 @@ ReadResult Win32SerialLink::readBlock(std::uint8_t* buffer, std::size_t size) {
         got += n;
         if (got == size) {
             break;
+        }
+        // Some drivers answer at once with nothing (a pulled adapter): the rest of the
+        // wait is waited out here, so that a silent read never spins a core.
+        // (A sleep may end a little early: it is taken up again.)
+        while (n == 0 && Clock::now() < sliceEnd) {
+            std::this_thread::sleep_until(sliceEnd);
         }
         // The wait ran out with the line silent, or the port has gone.
         if (!portStillThere()) {

@@ -23,7 +23,8 @@ class Win32SerialLink final : public SerialLink {
     // CannotOpen: unknown name, absent or held by another program; CannotGetState: the
     // device is no serial port (or its driver is gone); CannotSetState: a speed or setting
     // the port refuses, or a byte format it did not take. On failure nothing stays open and
-    // lastErrorText() says why, in the system's words where the system refused.
+    // lastErrorText() says why, in the system's words where the system refused. While this
+    // link is open a second open is refused (CannotOpen) and the port stays open as it was.
     OpenStatus open(const std::string& portName, int baudRate) override;
 
     // Totals in milliseconds, counted from the start of each read or write; 0 = no limit.
@@ -81,8 +82,5 @@ class Win32SerialLink final : public SerialLink {
     std::optional<int> ownSpeed_;
     std::string lastError_;
 };
-
-// The system's text for the error code (GetLastError()), without the closing line break.
-std::string systemErrorText(unsigned long error);
 
 }  // namespace vx20

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/win32/utf16.h"
+#include "platform/win32/wide_text.h"
 
 namespace vx20 {
 namespace {
@@ -20,21 +20,10 @@ std::string knownFolder(REFKNOWNFOLDERID id) {
     PWSTR path = nullptr;
     std::string result;
     if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path != nullptr) {
-        result = platform::utf8From(path);
+        result = win32::narrow(path);
     }
     CoTaskMemFree(path);
     return result;
-}
-
-std::string workingDirectory() {
-    const DWORD size = GetCurrentDirectoryW(0, nullptr);
-    if (size == 0) {
-        return {};
-    }
-    std::wstring path(size, L'\0');
-    const DWORD length = GetCurrentDirectoryW(size, path.data());
-    path.resize(length < size ? length : 0);
-    return platform::utf8From(path);
 }
 
 std::string withSeparator(std::string folder) {
@@ -49,7 +38,7 @@ std::string withSeparator(std::string folder) {
 SettingsPlaces platform::settingsPlaces() {
     SettingsPlaces places;
     places.separator = '\\';
-    places.workingDirectory = workingDirectory();
+    places.workingDirectory = platform::currentDirectory();
     const std::string appData = knownFolder(FOLDERID_RoamingAppData);
     if (!appData.empty()) {
         places.userFolder = withSeparator(appData) + programFolder;

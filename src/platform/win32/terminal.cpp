@@ -3,6 +3,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
+
+#include "platform/win32/wide_text.h"
+
 namespace vx20::platform {
 
 namespace {
@@ -18,7 +22,53 @@ bool consoleMode(HANDLE handle, DWORD& mode) {
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+// Writes UTF-8 text to a console through its wide call, converted piece by piece on the
+// stack (progress is drawn while the port is open, when nothing is allocated): the count
+// of bytes taken, or -1 when none were.
+long writeConsoleText(HANDLE console, std::string_view text) {
+    constexpr std::size_t piece = 512;  // bytes; they never make more UTF-16 units
+    wchar_t wide[piece];
+    std::size_t done = 0;
+    while (done < text.size()) {
+        std::size_t take = std::min(piece, text.size() - done);
+        // A piece ends before a character's first byte, so that none is cut in two.
+        std::size_t cut = take;
+        while (done + take < text.size() && cut > 0 &&
+               (static_cast<unsigned char>(text[done + cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        if (cut > 0) {
+            take = cut;
+        }
+        const int units = MultiByteToWideChar(CP_UTF8, 0, text.data() + done,
+                                              static_cast<int>(take), wide, piece);
+        DWORD written = 0;
+        if (units <= 0 ||
+            !WriteConsoleW(console, wide, static_cast<DWORD>(units), &written, nullptr) ||
+            written == 0) {
+            break;
+        }
+        if (written < static_cast<DWORD>(units)) {
+            done += win32::utf8BytesOfUnits(text.substr(done, take), written);
+            break;
+        }
+        done += take;
+    }
+    return done == 0 && !text.empty() ? -1 : static_cast<long>(done);
+}
+
 }  // namespace
+
+bool writeText(std::FILE* stream, std::string_view text) {
+    DWORD mode = 0;
+    const HANDLE handle = handleOf(stream);
+    if (!consoleMode(handle, mode)) {
+        return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    }
+    // What the stream holds goes out first, so that the order stays as written.
+    std::fflush(stream);
+    return writeConsoleText(handle, text) == static_cast<long>(text.size());
+}
 
 bool isTerminal(std::FILE* stream) {
     DWORD mode = 0;
@@ -33,7 +83,7 @@ NonBlockingTerminal::NonBlockingTerminal(std::FILE* stream) {
         return;
     }
     const HANDLE console =
-        CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
     if (console == INVALID_HANDLE_VALUE) {
         return;
@@ -56,12 +106,8 @@ long NonBlockingTerminal::writeNow(const char* data, std::size_t size) {
     if (!isOpen()) {
         return -1;
     }
-    DWORD written = 0;
-    if (!WriteFile(reinterpret_cast<HANDLE>(handle_), data, static_cast<DWORD>(size), &written,
-                   nullptr)) {
-        return -1;
-    }
-    return static_cast<long>(written);
+    // The console's own call: the line may carry a name in any letters.
+    return writeConsoleText(reinterpret_cast<HANDLE>(handle_), std::string_view(data, size));
 }
 
 }  // namespace vx20::platform

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/stdio_files.h"
 #include "support/temp_dir.h"
 
 namespace vx20 {

@@ -37,6 +37,25 @@ TEST(PosixSerialLinkOpen, SecondOpenFailsUntilTheFirstCloses) {
     EXPECT_EQ(second.lastErrorText(), "");
 }
 
+// An open link belongs to the transfer that opened it: a second open, of the same port or
+// another, is refused and must not close it under that transfer.
+TEST(PosixSerialLinkOpen, ASecondOpenOfAnOpenLinkIsRefusedAndLeavesItOpen) {
+    PtyPair pty;
+    PtyPair other;
+    PosixSerialLink link;
+    ASSERT_EQ(link.open(pty.portName(), 115200), OpenStatus::Ok);
+    for (const std::string& port : {pty.portName(), other.portName()}) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(link.open(port, 115200), OpenStatus::CannotOpen);
+        EXPECT_NE(link.lastErrorText().find("open already"), std::string::npos)
+            << link.lastErrorText();
+        EXPECT_TRUE(link.isOpen());
+    }
+    link.setTimeouts(1000, 1000);
+    EXPECT_EQ(link.writeByte(0x17), 1u);
+    EXPECT_EQ(pty.readBoxSide(1, 1000), std::vector<std::uint8_t>{0x17}) << "still the first port";
+}
+
 TEST(PosixSerialLinkOpen, SetsRaw8N1AtTheConfiguredSpeed) {
     for (const int baudRate : {9600, 115200}) {
         SCOPED_TRACE(baudRate);

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "image/stdio_files.h"
 #include "support/read_only_file.h"
 #include "support/temp_dir.h"
 
@@ -98,6 +101,90 @@ TEST(Win32Files, ReadWholeFileTakesEveryByteAndRefusesWhatDoesNotFit) {
               static_cast<long>(textModeTraps.size()));
     EXPECT_EQ(platform::readWholeFile(path.c_str(), buffer, textModeTraps.size() - 1), -1);
     EXPECT_EQ(platform::readWholeFile(dir.file("none.ini").c_str(), buffer, sizeof buffer), -1);
+}
+
+// Names in many letters: every file call must reach the file named, and no other (a
+// name passed through the ANSI code page turns into another: "Omega" for "Ωmega", or the
+// UTF-8 bytes read as letters of their own). The folder is read back through the
+// standard library's own UTF-8 paths, a conversion of its own.
+TEST(Win32Files, EveryCallReachesTheFileNamedInAnyLetters) {
+    const std::vector<std::string> names = {
+        "\xCE\xA9mega.ur1",  // Ωmega
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xC3\xB1"
+        "and\xC3\xBA \xC3\xA9.ur1",  // Grüße ñandú é
+        "Tarifa\xE2\x80\x93"
+        "2024 \xE2\x82\xAC \xE2\x80\x99 \xC5\x93.ur1",                   // – € ’ œ
+        "\xD0\xA1\xD0\xBF\xD1\x83\xD1\x82\xD0\xBD\xD0\xB8\xD0\xBA.ur1",  // Спутник
+        "\xE8\xA1\x9B\xE6\x98\x9F.ur1",                                  // 衛星
+        "box \xF0\x9F\x9B\xB0 sat.ur1",                                  // an emoji
+    };
+    TempDir dir;
+    const std::string lookAlike = dir.write("Omega.ur1", "the look-alike");
+    const auto utf8 = [](const std::filesystem::path& path) {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    };
+    // The names in the folder, the look-alike apart.
+    const auto folder = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            if (entry.path().filename() != "Omega.ur1") {
+                found.push_back(utf8(entry.path().filename()));
+            }
+        }
+        return found;
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = utf8(dir.path()) + "\\" + name;
+        EXPECT_FALSE(platform::fileExists(path.c_str()));
+
+        Win32OutputFile out;
+        ASSERT_TRUE(out.create(path.c_str()));
+        EXPECT_EQ(out.write(reinterpret_cast<const std::uint8_t*>(textModeTraps.data()),
+                            textModeTraps.size())
+                      .count,
+                  textModeTraps.size());
+        out.close();
+        EXPECT_EQ(folder(), std::vector<std::string>{name});
+        EXPECT_TRUE(platform::fileExists(path.c_str()));
+
+        Win32UploadFile in;
+        ASSERT_TRUE(in.open(path.c_str()));
+        std::uint8_t bytes[16] = {};
+        EXPECT_EQ(in.read(bytes, sizeof bytes), textModeTraps.size());
+        in.close();
+        char whole[16] = {};
+        EXPECT_EQ(platform::readWholeFile(path.c_str(), whole, sizeof whole),
+                  static_cast<long>(textModeTraps.size()));
+        std::FILE* stream = platform::openFile(path.c_str(), "rb");
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, stream), textModeTraps.size());
+        std::fclose(stream);
+
+        EXPECT_TRUE(out.remove(path.c_str()));
+        EXPECT_TRUE(folder().empty());
+        EXPECT_EQ(dir.read("Omega.ur1"), "the look-alike") << lookAlike;
+    }
+    // Bytes that are not UTF-8 name no file: refused, never turned into another name.
+    const std::string bad = utf8(dir.path()) + "\\bad\xFF.ur1";
+    Win32OutputFile out;
+    EXPECT_FALSE(out.create(bad.c_str()));
+    EXPECT_FALSE(platform::fileExists(bad.c_str()));
+    EXPECT_TRUE(folder().empty());
+}
+
+TEST(Win32Files, TheWorkingDirectoryIsToldInUtf8) {
+    TempDir dir;
+    const std::string name = "\xCE\xA9mega \xE8\xA1\x9B";  // Ωmega 衛
+    const std::filesystem::path folder =
+        dir.path() / std::filesystem::path(std::u8string(name.begin(), name.end()));
+    std::filesystem::create_directory(folder);
+    test::ScopedWorkingDirectory inside(folder);
+    const std::string told = platform::currentDirectory();
+    ASSERT_GE(told.size(), name.size());
+    EXPECT_EQ(told.substr(told.size() - name.size()), name);
 }
 
 }  // namespace

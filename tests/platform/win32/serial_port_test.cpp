@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
+
+#include "platform/win32/wide_text.h"
 
 namespace vx20 {
 namespace {
@@ -31,15 +34,16 @@ TEST(Win32SerialLink, NamesThatReachNoPortCannotBeOpened) {
 
 // An ordinary file opens but has no line settings: that is no serial port.
 TEST(Win32SerialLink, AFileIsNoSerialPort) {
-    char directory[MAX_PATH] = {};
-    char file[MAX_PATH] = {};
-    ASSERT_NE(GetTempPathA(MAX_PATH, directory), 0u);
-    ASSERT_NE(GetTempFileNameA(directory, "vx2", 0, file), 0u);
+    wchar_t directory[MAX_PATH] = {};
+    wchar_t file[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathW(MAX_PATH, directory), 0u);
+    ASSERT_NE(GetTempFileNameW(directory, L"vx2", 0, file), 0u);
     Win32SerialLink link;
-    EXPECT_EQ(link.open(std::string(R"(\\.\)") + file, 115200), OpenStatus::CannotGetState);
+    EXPECT_EQ(link.open(std::string(R"(\\.\)") + win32::narrow(file), 115200),
+              OpenStatus::CannotGetState);
     EXPECT_FALSE(link.isOpen());
     EXPECT_FALSE(link.lastErrorText().empty());
-    DeleteFileA(file);
+    DeleteFileW(file);
 }
 
 TEST(Win32SerialLink, UseWithoutAnOpenPortFails) {
@@ -54,8 +58,28 @@ TEST(Win32SerialLink, UseWithoutAnOpenPortFails) {
     EXPECT_FALSE(link.lastErrorText().empty());
 }
 
+// On a COM port that reaches a box taking an upload (scripts/windows-e2e.sh names one in
+// VX20_TEST_PORT): an open link belongs to the transfer that opened it, so a second open is
+// refused and the port stays open and answering.
+TEST(Win32SerialLinkOnAPort, ASecondOpenOfAnOpenLinkIsRefusedAndLeavesItOpen) {
+    const char* port = std::getenv("VX20_TEST_PORT");
+    if (port == nullptr) {
+        GTEST_SKIP() << "no port to open: scripts/windows-e2e.sh names one in VX20_TEST_PORT";
+    }
+    Win32SerialLink link;
+    ASSERT_EQ(link.open(port, 115200), OpenStatus::Ok) << link.lastErrorText();
+    EXPECT_EQ(link.open(port, 115200), OpenStatus::CannotOpen);
+    EXPECT_NE(link.lastErrorText().find("open already"), std::string::npos) << link.lastErrorText();
+    EXPECT_TRUE(link.isOpen());
+    link.setTimeouts(2000, 1000);
+    EXPECT_EQ(link.writeByte(0x17), 1u);  // the call: ETB
+    std::uint8_t answer = 0;
+    EXPECT_EQ(link.readByte(answer).count, 1u);
+    EXPECT_EQ(answer, 0x06) << "the box answers ACK on the same port";
+}
+
 TEST(Win32SerialLink, SystemErrorTextsAreTheSystemsWords) {
-    const std::string text = systemErrorText(ERROR_ACCESS_DENIED);
+    const std::string text = win32::systemErrorText(ERROR_ACCESS_DENIED);
     EXPECT_FALSE(text.empty());
     EXPECT_NE(text.back(), '\n');
     EXPECT_NE(text.back(), '.');
