@@ -12,7 +12,7 @@
 
 #include "dialogs/dialog_tables.h"
 #include "dialogs/settings_texts.h"
-#include "protocol/frame.h"
+#include "format/frame.h"
 #include "ui/serial_devices.h"
 
 namespace vx20::ui {

@@ -1,7 +1,7 @@
 #include "winui/setup_rules.h"
 
+#include "format/frame.h"
 #include "platform/platform.h"
-#include "protocol/frame.h"
 #include "settings/settings.h"
 
 namespace vx20::winui {

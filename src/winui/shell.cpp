@@ -12,10 +12,10 @@
 
 #include "dialogs/dialog_tables.h"
 #include "dialogs/settings_texts.h"
+#include "format/frame.h"
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
 #include "platform/win32/wide_text.h"
-#include "protocol/frame.h"
 #include "transfer/upload.h"
 #include "winui/dialog_template.h"
 #include "winui/resource_ids.h"

@@ -42,9 +42,9 @@
 #include <vector>
 
 #include "dialogs/dialog_tables.h"
+#include "format/partition.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
-#include "protocol/partition.h"
 #include "settings/settings.h"
 #include "transfer/messages.h"
 #include "transfer/transfer_window.h"

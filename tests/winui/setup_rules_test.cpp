@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/frame.h"
+#include "format/frame.h"
 #include "settings/settings.h"
 
 using namespace vx20::winui;
