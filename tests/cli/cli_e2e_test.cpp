@@ -69,21 +69,29 @@ class CliEndToEnd : public ::testing::Test {
         EXPECT_TRUE(box.waitFor(10s).has_value()) << boxSaid();
         EXPECT_FALSE(std::filesystem::exists(port()));
     }
-    // Waits until the box has stored `count` uploads.
-    bool boxStored(std::size_t count) {
+    // Waits until the box has said `line` at least `count` times.
+    bool boxSaidTimes(const std::string& line, std::size_t count) {
         for (int i = 0; i < 400; ++i) {
-            std::size_t stored = 0;
+            std::size_t times = 0;
             const std::string said = boxSaid();
-            for (std::size_t at = said.find("box: stored in"); at != std::string::npos;
-                 at = said.find("box: stored in", at + 1)) {
-                ++stored;
+            for (std::size_t at = said.find(line); at != std::string::npos;
+                 at = said.find(line, at + 1)) {
+                ++times;
             }
-            if (stored >= count) {
+            if (times >= count) {
                 return true;
             }
             std::this_thread::sleep_for(25ms);
         }
         return false;
+    }
+    // Waits until the box has stored `count` uploads.
+    bool boxStored(std::size_t count) { return boxSaidTimes("box: stored in", count); }
+    // Waits until a serving box is ready for its transfer number `count` (from 1): it has
+    // seen the last program close the port. A program that opened the port sooner could
+    // reopen it between two of the box's looks, and the box would wait on for a close.
+    bool boxReadyFor(std::size_t count) {
+        return boxSaidTimes("waiting for the PC to open the port", count);
     }
     std::string boxSaid() const { return readTextFile(dir.file("box.out")); }
 
@@ -233,7 +241,8 @@ std::string longPathStem(const std::string& folder) {
 // Every file name of the table, and a long path, all the way: downloaded as NAME.dat,
 // inspected, uploaded as an image set and as NAME.urt; the box gets every byte, the index
 // file names the partition files in UTF-8, and the "Omega" files beside "Ωmega" stay as
-// they were. One box serves each kind of transfer for the whole table.
+// they were. One box serves each kind of transfer for the whole table; each program starts
+// once the box has seen the one before it close the port.
 TEST_F(CliEndToEnd, FilesNamedInAnyLettersAreTheFilesSent) {
     const std::string pc = dir.file("pc");
     std::vector<std::string> stems;
@@ -252,8 +261,10 @@ TEST_F(CliEndToEnd, FilesNamedInAnyLettersAreTheFilesSent) {
     }
 
     startBox({"send", "--image", sent("dat"), "--serve"});
-    for (const std::string& stem : stems) {
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        const std::string& stem = stems[i];
         SCOPED_TRACE(stem);
+        ASSERT_TRUE(boxReadyFor(i + 1)) << boxSaid();
         const ProgramRun run = vx20({"download", stem + ".dat", "--port", port()});
         ASSERT_EQ(run.status, 0) << run.out << run.err << boxSaid();
         std::string lines;
@@ -273,6 +284,7 @@ TEST_F(CliEndToEnd, FilesNamedInAnyLettersAreTheFilesSent) {
     startBox({"receive", "--out", dir.file("box-set"), "--name", "got", "--serve"});
     for (std::size_t i = 0; i < stems.size(); ++i) {
         SCOPED_TRACE(stems[i]);
+        ASSERT_TRUE(boxReadyFor(i + 1)) << boxSaid();
         const ProgramRun run = vx20({"upload", stems[i] + ".dat", "--port", port()});
         ASSERT_EQ(run.status, 0) << run.out << run.err << boxSaid();
         ASSERT_TRUE(boxStored(i + 1)) << boxSaid();
@@ -286,6 +298,7 @@ TEST_F(CliEndToEnd, FilesNamedInAnyLettersAreTheFilesSent) {
               std::to_string(urtDataPackets(urt)), "--serve"});
     for (std::size_t i = 0; i < stems.size(); ++i) {
         SCOPED_TRACE(stems[i]);
+        ASSERT_TRUE(boxReadyFor(i + 1)) << boxSaid();
         const ProgramRun run = vx20({"upload", stems[i] + ".urt", "--port", port()});
         ASSERT_EQ(run.status, 0) << run.out << run.err << boxSaid();
         ASSERT_TRUE(boxStored(i + 1)) << boxSaid();

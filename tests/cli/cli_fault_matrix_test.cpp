@@ -196,11 +196,16 @@ TEST(CliFaultMatrix, CableCutMidTransferEndsWithThePortError) {
             rig.dir.path().string(), out, err);
         EXPECT_EQ(child.waitFor(15s), 1) << readTextFile(out) << readTextFile(err);
         EXPECT_TRUE(rig.faultStruck());
-        // The port's own message, then the port and what the system said of it.
-        EXPECT_EQ(readTextFile(err),
-                  "Error: Error - Cannot read port\n\nRestart program and try again\n  " +
-                      rig.box.portName() +
-                      ": end of file: the line hung up (device gone or closed)\n");
+        // The port's own message, then the port and what the system said of it. A hang-up
+        // reaches the read as an end of file, or, when it lands while the read waits, as the
+        // wait's hang-up: either reason is the system's, the message before it is one.
+        const std::string said = readTextFile(err);
+        const std::string message =
+            "Error: Error - Cannot read port\n\nRestart program and try again\n  " +
+            rig.box.portName() + ": ";
+        EXPECT_TRUE(said == message + "end of file: the line hung up (device gone or closed)\n" ||
+                    said == message + "the line hung up\n")
+            << said;
         EXPECT_EQ(readTextFile(out).find("Transfer Complete"), std::string::npos);
         rig.stopBox();
     }
