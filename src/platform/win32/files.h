@@ -35,6 +35,8 @@ class Win32OutputFile final : public OutputFile {
 class Win32UploadFile final : public UploadFile {
   public:
     Win32UploadFile() = default;
+    Win32UploadFile(const Win32UploadFile&) = delete;
+    Win32UploadFile& operator=(const Win32UploadFile&) = delete;
     ~Win32UploadFile() override { close(); }
 
     // Read and write access, as "r+b": a read-only or locked file is refused.
