@@ -122,11 +122,6 @@ void Win32SerialLink::setTimeouts(int readTotalMs, int writeTotalMs) {
     }
 }
 
-void Win32SerialLink::setIdlePump(MessagePump* pump, int sliceMs) {
-    pump_ = sliceMs > 0 ? pump : nullptr;
-    pumpSliceMs_ = sliceMs;
-}
-
 Win32SerialLink::Deadline Win32SerialLink::deadlineAfter(int totalMs) {
     if (totalMs <= 0) {
         return std::nullopt;
@@ -141,9 +136,6 @@ unsigned long Win32SerialLink::nextWaitMs(Deadline deadline) const {
         if (wait == 0) {
             return 0;
         }
-    }
-    if (pump_ != nullptr) {
-        wait = std::min(wait, static_cast<DWORD>(pumpSliceMs_));
     }
     return wait;
 }
@@ -167,18 +159,6 @@ bool Win32SerialLink::portStillThere() {
     DWORD errors = 0;
     COMSTAT status{};
     return ClearCommError(asHandle(handle_), &errors, &status) != 0;
-}
-
-bool Win32SerialLink::pumpBetweenSlices() {
-    if (pump_ == nullptr) {
-        return true;
-    }
-    pump_->pumpOneMessage();
-    if (!isOpen()) {
-        lastError_ = "the port was closed during the wait";
-        return false;
-    }
-    return true;
 }
 
 ReadResult Win32SerialLink::failRead(std::size_t count, std::string reason) {
@@ -224,9 +204,6 @@ ReadResult Win32SerialLink::readBlock(std::uint8_t* buffer, std::size_t size) {
         if (!portStillThere()) {
             return failRead(got, "the port no longer answers: " + lastSystemError());
         }
-        if (!pumpBetweenSlices()) {
-            return {got, true};
-        }
     }
     return {got, false};
 }
@@ -258,9 +235,6 @@ std::size_t Win32SerialLink::writeBlock(const std::uint8_t* data, std::size_t si
             return 0;
         }
         sent += n;
-        if (sent < size && !pumpBetweenSlices()) {
-            return 0;
-        }
     }
     return sent;
 }
