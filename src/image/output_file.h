@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "transfer/messages.h"
 #include "transfer/transfer_window.h"
@@ -27,6 +28,11 @@ class OutputFile {
     virtual void close() = 0;
     // Deletes `path`. False when it could not be deleted.
     virtual bool remove(const char* path) = 0;
+
+    // The operating system's own words for the last failure (a create, write or remove
+    // refused, for example "No space left on device"), or empty; as
+    // SerialLink::lastErrorText.
+    virtual std::string lastErrorText() const { return {}; }
 };
 
 // Writes `size` bytes and tells the user when that failed: "Failed to write to the file "
