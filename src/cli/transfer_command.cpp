@@ -1,8 +1,6 @@
 #include "cli/transfer_command.h"
 #include "cli/output.h"
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,7 +47,7 @@ std::optional<std::string> unreadableUploadFile(const Invocation& invocation) {
     const std::unique_ptr<UploadFile> probe = platform::makeUploadFile();
     for (const std::string& file : files) {
         if (!probe->open(file.c_str())) {
-            return "Cannot open " + file + " for sending: " + std::strerror(errno) +
+            return "Cannot open " + file + " for sending: " + probe->lastErrorText() +
                    "\nNothing was sent; the box was not called.";
         }
     }
@@ -158,10 +156,11 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
     std::unique_ptr<TracingSerialLink> tracing;
     SerialLink* used = &noticing;
     if (!invocation.tracePath.empty()) {
-        traceFile.reset(platform::openFile(invocation.tracePath.c_str(), "w"));
+        platform::SystemError traceError;
+        traceFile.reset(platform::openFile(invocation.tracePath.c_str(), "w", &traceError));
         if (!traceFile) {
             print(streams.err, "Error: Cannot write the trace file %s\n  %s\n",
-                  invocation.tracePath.c_str(), std::strerror(errno));
+                  invocation.tracePath.c_str(), platform::systemErrorText(traceError).c_str());
             return exitFailed;
         }
         tracing = std::make_unique<TracingSerialLink>(noticing, traceFile.get());

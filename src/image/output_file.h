@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vx20 {
 
@@ -24,6 +25,11 @@ class OutputFile {
     virtual void close() = 0;
     // Deletes `path`. False when it could not be deleted.
     virtual bool remove(const char* path) = 0;
+
+    // The operating system's own words for the last failure (a create, write or remove
+    // refused, for example "No space left on device"), or empty; as
+    // SerialLink::lastErrorText.
+    virtual std::string lastErrorText() const { return {}; }
 };
 
 // What went wrong with a write that should have stored every byte it was given.

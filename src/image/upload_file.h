@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vx20 {
 
@@ -27,6 +28,10 @@ class UploadFile {
     // Moves back `bytes` from the current position. A move that would reach before the
     // first byte leaves the position where it is and returns false.
     virtual bool stepBack(std::size_t bytes) = 0;
+
+    // The operating system's own words for the last failure (an open refused, for
+    // example "Permission denied"), or empty; as SerialLink::lastErrorText.
+    virtual std::string lastErrorText() const { return {}; }
 };
 
 }  // namespace vx20

@@ -12,6 +12,7 @@
 
 #include "image/output_file.h"
 #include "image/upload_file.h"
+#include "platform/system_error.h"
 #include "port/priorities.h"
 #include "port/serial_link.h"
 #include "settings/settings_files.h"
@@ -39,9 +40,9 @@ long readWholeFile(const char* path, char* buffer, std::size_t size);
 // them); the calls below hand them to the system so that every name reaches the file it
 // names, whatever its letters.
 
-// Opens `path` as fopen does, with fopen's modes. Null when it cannot be opened (errno
-// says why).
-std::FILE* openFile(const char* path, const char* mode);
+// Opens `path` as fopen does, with fopen's modes. Null when it cannot be opened; then
+// `error`, when given, says why.
+std::FILE* openFile(const char* path, const char* mode, SystemError* error = nullptr);
 
 // True when something of that name is there (a file, a folder, a device).
 bool fileExists(const char* path);

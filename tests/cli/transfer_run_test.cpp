@@ -13,6 +13,7 @@
 #include "support/read_only_file.h"
 #include "support/scripted_download_box.h"
 #include "support/temp_dir.h"
+#include "support/this_system.h"
 
 namespace vx20::cli {
 namespace {
@@ -163,7 +164,9 @@ TEST(TransferRun, UploadWithAMissingPartitionFileCallsNoBox) {
     EXPECT_EQ(link.openCount(), 0);
     EXPECT_TRUE(link.written().empty());
     EXPECT_EQ(ending.err.rfind("Error: Cannot open ", 0), 0u) << ending.err;
-    EXPECT_NE(ending.err.find("box.ur1 for sending: No such file or directory\nNothing was sent"),
+    // The reason in the system's own words: "No such file or directory" on Linux.
+    const std::string reason = platform::systemErrorText(vx20::test::thisSystem().fileNotFound);
+    EXPECT_NE(ending.err.find("box.ur1 for sending: " + reason + "\nNothing was sent"),
               std::string::npos)
         << ending.err;
 }
@@ -179,7 +182,16 @@ TEST(TransferRun, UploadWithAReadOnlyPartitionFileCallsNoBox) {
     EXPECT_EQ(ending.status, exitFailed);
     EXPECT_EQ(link.openCount(), 0);
     EXPECT_TRUE(link.written().empty());
-    EXPECT_NE(ending.err.find("box.ur5 for sending: "), std::string::npos) << ending.err;
+    const vx20::test::ThisSystem& system = vx20::test::thisSystem();
+    // The system's own reason: the file's mode, or (as root) its immutable attribute.
+    const std::string before = "box.ur5 for sending: ";
+    const std::size_t at = ending.err.find(before);
+    ASSERT_NE(at, std::string::npos) << ending.err;
+    const std::size_t from = at + before.size();
+    const std::string reason = ending.err.substr(from, ending.err.find('\n', from) - from);
+    EXPECT_TRUE(reason == platform::systemErrorText(system.accessDenied) ||
+                reason == platform::systemErrorText(system.immutable))
+        << ending.err;
     EXPECT_NE(ending.err.find("Nothing was sent; the box was not called."), std::string::npos);
 }
 

@@ -44,8 +44,12 @@ long platform::readWholeFile(const char* path, char* buffer, std::size_t size) {
     return fits ? static_cast<long>(got) : -1;
 }
 
-std::FILE* platform::openFile(const char* path, const char* mode) {
-    return std::fopen(path, mode);
+std::FILE* platform::openFile(const char* path, const char* mode, SystemError* error) {
+    std::FILE* file = std::fopen(path, mode);
+    if (file == nullptr && error != nullptr) {
+        *error = lastSystemError();
+    }
+    return file;
 }
 
 bool platform::fileExists(const char* path) {
@@ -72,6 +76,7 @@ const char* platform::pathSeparators() {
 bool PosixOutputFile::create(const char* path) {
     close();
     fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, newFileMode);
+    error_ = fd_ >= 0 ? platform::SystemError{} : platform::lastSystemError();
     return fd_ >= 0;
 }
 
@@ -89,6 +94,9 @@ WriteResult PosixOutputFile::write(const std::uint8_t* data, std::size_t size) {
             continue;
         } else {
             result.failed = true;  // a full disk, or an I/O error
+            if (n < 0) {
+                error_ = platform::lastSystemError();
+            }
             break;
         }
     }
@@ -103,13 +111,18 @@ void PosixOutputFile::close() {
 }
 
 bool PosixOutputFile::remove(const char* path) {
-    return std::remove(path) == 0;
+    if (std::remove(path) != 0) {
+        error_ = platform::lastSystemError();
+        return false;
+    }
+    return true;
 }
 
 bool PosixUploadFile::open(const char* path) {
     close();
     // Read and write access, as "r+b": a read-only file is refused.
     fd_ = ::open(path, O_RDWR | O_CLOEXEC);
+    error_ = fd_ >= 0 ? platform::SystemError{} : platform::lastSystemError();
     return fd_ >= 0;
 }
 

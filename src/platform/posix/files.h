@@ -8,6 +8,7 @@
 
 #include "image/output_file.h"
 #include "image/upload_file.h"
+#include "platform/system_error.h"
 
 namespace vx20 {
 
@@ -23,9 +24,11 @@ class PosixOutputFile final : public OutputFile {
     WriteResult write(const std::uint8_t* data, std::size_t size) override;
     void close() override;
     bool remove(const char* path) override;
+    std::string lastErrorText() const override { return platform::systemErrorText(error_); }
 
   private:
     int fd_ = -1;
+    platform::SystemError error_;
 };
 
 // Unbuffered reads straight from the descriptor: the sender asks for a whole frame at a
@@ -44,9 +47,11 @@ class PosixUploadFile final : public UploadFile {
     std::size_t read(std::uint8_t* buffer, std::size_t size) override;
     void rewind() override;
     bool stepBack(std::size_t bytes) override;
+    std::string lastErrorText() const override { return platform::systemErrorText(error_); }
 
   private:
     int fd_ = -1;
+    platform::SystemError error_;
 };
 
 }  // namespace vx20

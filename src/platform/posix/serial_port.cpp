@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/platform.h"
 #include "platform/posix/line_settings.h"
@@ -17,7 +16,7 @@ namespace vx20 {
 namespace {
 
 std::string systemText(int error) {
-    return std::strerror(error);
+    return platform::systemErrorText({static_cast<unsigned long>(error)});
 }
 
 // "9600 baud", or what to say of a speed that is no standard rate.

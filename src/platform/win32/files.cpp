@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 #include <limits>
 
@@ -41,33 +40,6 @@ void* handleOrNull(HANDLE handle) {
     return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
 
-// The callers tell a failed open with strerror(errno), as on other systems; Win32 calls
-// leave errno alone, so the system's error is carried over.
-void setErrnoFromLastError() {
-    switch (GetLastError()) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-            errno = ENOENT;
-            break;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_WRITE_PROTECT:
-            errno = EACCES;
-            break;
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            errno = EBUSY;
-            break;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            errno = ENOSPC;
-            break;
-        default:
-            errno = EIO;
-            break;
-    }
-}
-
 void closeHandle(void*& handle) {
     if (handle != nullptr) {
         CloseHandle(asHandle(handle));
@@ -92,14 +64,27 @@ std::size_t readFully(HANDLE handle, std::uint8_t* buffer, std::size_t size) {
 
 }  // namespace
 
-std::FILE* platform::openFile(const char* path, const char* mode) {
+std::FILE* platform::openFile(const char* path, const char* mode, SystemError* error) {
     WidePath wide;
     wchar_t wideMode[8] = {};
-    if (!systemPath(path, wide) || !win32::toWide(mode, wideMode, std::size(wideMode))) {
-        errno = ENOENT;
-        return nullptr;
+    std::FILE* file = nullptr;
+    SetLastError(ERROR_SUCCESS);
+    if (systemPath(path, wide)) {
+        if (win32::toWide(mode, wideMode, std::size(wideMode))) {
+            file = _wfopen(wide, wideMode);
+        } else {
+            SetLastError(ERROR_INVALID_PARAMETER);
+        }
     }
-    return _wfopen(wide, wideMode);
+    if (file == nullptr && error != nullptr) {
+        // _wfopen fails where CreateFileW does and leaves its error; one that failed
+        // before reaching the system still gets the system's words for a failed open.
+        *error = lastSystemError();
+        if (!*error) {
+            *error = SystemError{ERROR_OPEN_FAILED};
+        }
+    }
+    return file;
 }
 
 bool platform::fileExists(const char* path) {
@@ -151,9 +136,7 @@ bool Win32OutputFile::create(const char* path) {
         handle_ = handleOrNull(CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
     }
-    if (handle_ == nullptr) {
-        setErrnoFromLastError();
-    }
+    error_ = handle_ == nullptr ? platform::lastSystemError() : platform::SystemError{};
     return handle_ != nullptr;
 }
 
@@ -166,8 +149,13 @@ WriteResult Win32OutputFile::write(const std::uint8_t* data, std::size_t size) {
     while (result.count < size) {
         const DWORD ask = static_cast<DWORD>(std::min(size - result.count, largestTransfer));
         DWORD n = 0;
-        if (!WriteFile(asHandle(handle_), data + result.count, ask, &n, nullptr) || n == 0) {
+        if (!WriteFile(asHandle(handle_), data + result.count, ask, &n, nullptr)) {
             result.failed = true;  // a full disk, or an I/O error
+            error_ = platform::lastSystemError();
+            break;
+        }
+        if (n == 0) {
+            result.failed = true;
             break;
         }
         result.count += n;
@@ -181,7 +169,11 @@ void Win32OutputFile::close() {
 
 bool Win32OutputFile::remove(const char* path) {
     WidePath wide;
-    return systemPath(path, wide) && DeleteFileW(wide) != 0;
+    if (!systemPath(path, wide) || DeleteFileW(wide) == 0) {
+        error_ = platform::lastSystemError();
+        return false;
+    }
+    return true;
 }
 
 bool Win32UploadFile::open(const char* path) {
@@ -191,9 +183,7 @@ bool Win32UploadFile::open(const char* path) {
         handle_ = handleOrNull(CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     }
-    if (handle_ == nullptr) {
-        setErrnoFromLastError();
-    }
+    error_ = handle_ == nullptr ? platform::lastSystemError() : platform::SystemError{};
     return handle_ != nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 #include "image/output_file.h"
 #include "image/upload_file.h"
+#include "platform/system_error.h"
 
 namespace vx20 {
 
@@ -25,9 +26,11 @@ class Win32OutputFile final : public OutputFile {
     WriteResult write(const std::uint8_t* data, std::size_t size) override;
     void close() override;
     bool remove(const char* path) override;
+    std::string lastErrorText() const override { return platform::systemErrorText(error_); }
 
   private:
     void* handle_ = nullptr;  // HANDLE; null when closed
+    platform::SystemError error_;
 };
 
 // Unbuffered reads straight from the handle: the sender asks for a whole frame at a time,
@@ -35,6 +38,8 @@ class Win32OutputFile final : public OutputFile {
 class Win32UploadFile final : public UploadFile {
   public:
     Win32UploadFile() = default;
+    Win32UploadFile(const Win32UploadFile&) = delete;
+    Win32UploadFile& operator=(const Win32UploadFile&) = delete;
     ~Win32UploadFile() override { close(); }
 
     // Read and write access, as "r+b": a read-only or locked file is refused.
@@ -45,9 +50,11 @@ class Win32UploadFile final : public UploadFile {
     std::size_t read(std::uint8_t* buffer, std::size_t size) override;
     void rewind() override;
     bool stepBack(std::size_t bytes) override;
+    std::string lastErrorText() const override { return platform::systemErrorText(error_); }
 
   private:
     void* handle_ = nullptr;  // HANDLE; null when closed
+    platform::SystemError error_;
 };
 
 }  // namespace vx20

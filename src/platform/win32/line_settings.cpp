@@ -24,9 +24,14 @@ void applyLineSettings(DCB& dcb, int baudRate) {
     dcb.fOutxCtsFlow = FALSE;
     dcb.fTXContinueOnXoff = FALSE;
     dcb.fAbortOnError = FALSE;
-    // Left on by an earlier program, each of these would change or drop bytes of a frame
-    // (0x11 and 0x13 taken for XON/XOFF, zero bytes stripped, bytes ignored while DSR is
-    // low, bad bytes replaced), so they are cleared too.
+    // The line is plain 8N1 with no flow control of any kind, and these are cleared on
+    // purpose too, although a freshly installed driver has them off: a port keeps what the
+    // last program (or the driver's own defaults) left, and each of them left on would
+    // stall the transfer or change its bytes. With fOutX a 0x13 inside a frame stops our
+    // writes until a 0x11 comes; fInX puts XON/XOFF bytes of our own on the line; with
+    // fOutxDsrFlow or fDsrSensitivity a cable without DSR holds every write or drops every
+    // byte read; fNull strips zero bytes; fErrorChar and fParity replace or refuse bytes
+    // the box sends with no parity at all.
     dcb.fOutX = FALSE;
     dcb.fInX = FALSE;
     dcb.fNull = FALSE;

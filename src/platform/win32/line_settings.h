@@ -26,7 +26,9 @@ PortOpenArguments portOpenArguments();
 // Raw 8N1 at `baudRate` without any flow control: every byte passes unchanged (binary
 // mode; no XON/XOFF, no null stripping, no error-character replacement, no parity check),
 // RTS and DTR held off, no CTS/DSR handshake, and a line error does not abort reads and
-// writes. Every other field keeps what the port reported.
+// writes. Every flag that could hold or change the bytes is set, whatever the port had,
+// so that settings a driver or an earlier program left cannot stall a transfer. Every
+// other field keeps what the port reported.
 void applyLineSettings(DCB& dcb, int baudRate);
 
 // What the port took of `asked` (made by applyLineSettings from `before`, the port's state

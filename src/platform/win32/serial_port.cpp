@@ -20,8 +20,8 @@ HANDLE asHandle(void* handle) {
     return static_cast<HANDLE>(handle);
 }
 
-std::string lastSystemError() {
-    return win32::systemErrorText(GetLastError());
+std::string lastSystemErrorText() {
+    return platform::systemErrorText(platform::lastSystemError());
 }
 
 // Milliseconds left until `deadline`, rounded up so that a wait never ends early.
@@ -66,7 +66,7 @@ OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
     const HANDLE handle = CreateFileW(wideDevice.c_str(), how.access, how.shareMode, nullptr,
                                       how.creation, how.flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return failOpen(OpenStatus::CannotOpen, lastSystemError());
+        return failOpen(OpenStatus::CannotOpen, lastSystemErrorText());
     }
     handle_ = handle;
     readWaitInForce_ = 0;
@@ -75,7 +75,7 @@ OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!GetCommState(handle, &dcb)) {
-        return failOpen(OpenStatus::CannotGetState, lastSystemError());
+        return failOpen(OpenStatus::CannotGetState, lastSystemErrorText());
     }
     if (baudRate <= 0) {
         return failOpen(OpenStatus::CannotSetState, "the system cannot set a line speed of " +
@@ -84,13 +84,13 @@ OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
     const DCB before = dcb;
     applyLineSettings(dcb, baudRate);
     if (!SetCommState(handle, &dcb)) {
-        return failOpen(OpenStatus::CannotSetState, lastSystemError());
+        return failOpen(OpenStatus::CannotSetState, lastSystemErrorText());
     }
     // Check what the port took: a driver may accept a setting it cannot keep.
     DCB taken{};
     taken.DCBlength = sizeof taken;
     if (!GetCommState(handle, &taken)) {
-        return failOpen(OpenStatus::CannotSetState, lastSystemError());
+        return failOpen(OpenStatus::CannotSetState, lastSystemErrorText());
     }
     switch (checkTakenLine(before, dcb, taken)) {
         case LineCheck::Taken:
@@ -108,7 +108,7 @@ OpenStatus Win32SerialLink::open(const std::string& portName, int baudRate) {
     }
     if (!useWaits(nextWaitMs(deadlineAfter(readTimeoutMs_)),
                   nextWaitMs(deadlineAfter(writeTimeoutMs_)))) {
-        return failOpen(OpenStatus::CannotSetState, lastSystemError());
+        return failOpen(OpenStatus::CannotSetState, lastSystemErrorText());
     }
     return OpenStatus::Ok;
 }
@@ -120,11 +120,6 @@ void Win32SerialLink::setTimeouts(int readTotalMs, int writeTotalMs) {
         useWaits(nextWaitMs(deadlineAfter(readTimeoutMs_)),
                  nextWaitMs(deadlineAfter(writeTimeoutMs_)));
     }
-}
-
-void Win32SerialLink::setIdlePump(MessagePump* pump, int sliceMs) {
-    pump_ = sliceMs > 0 ? pump : nullptr;
-    pumpSliceMs_ = sliceMs;
 }
 
 Win32SerialLink::Deadline Win32SerialLink::deadlineAfter(int totalMs) {
@@ -141,9 +136,6 @@ unsigned long Win32SerialLink::nextWaitMs(Deadline deadline) const {
         if (wait == 0) {
             return 0;
         }
-    }
-    if (pump_ != nullptr) {
-        wait = std::min(wait, static_cast<DWORD>(pumpSliceMs_));
     }
     return wait;
 }
@@ -169,18 +161,6 @@ bool Win32SerialLink::portStillThere() {
     return ClearCommError(asHandle(handle_), &errors, &status) != 0;
 }
 
-bool Win32SerialLink::pumpBetweenSlices() {
-    if (pump_ == nullptr) {
-        return true;
-    }
-    pump_->pumpOneMessage();
-    if (!isOpen()) {
-        lastError_ = "the port was closed during the wait";
-        return false;
-    }
-    return true;
-}
-
 ReadResult Win32SerialLink::failRead(std::size_t count, std::string reason) {
     lastError_ = std::move(reason);
     return {count, true};
@@ -202,13 +182,13 @@ ReadResult Win32SerialLink::readBlock(std::uint8_t* buffer, std::size_t size) {
             break;  // the read time-out ran out
         }
         if (!useWaits(wait, writeWaitInForce_)) {
-            return failRead(got, lastSystemError());
+            return failRead(got, lastSystemErrorText());
         }
         const DWORD ask = static_cast<DWORD>(std::min(size - got, largestTransfer));
         const Clock::time_point sliceEnd = Clock::now() + std::chrono::milliseconds(wait);
         DWORD n = 0;
         if (!ReadFile(asHandle(handle_), buffer + got, ask, &n, nullptr)) {
-            return failRead(got, lastSystemError());
+            return failRead(got, lastSystemErrorText());
         }
         got += n;
         if (got == size) {
@@ -222,10 +202,7 @@ ReadResult Win32SerialLink::readBlock(std::uint8_t* buffer, std::size_t size) {
         }
         // The wait ran out with the line silent, or the port has gone.
         if (!portStillThere()) {
-            return failRead(got, "the port no longer answers: " + lastSystemError());
-        }
-        if (!pumpBetweenSlices()) {
-            return {got, true};
+            return failRead(got, "the port no longer answers: " + lastSystemErrorText());
         }
     }
     return {got, false};
@@ -248,19 +225,16 @@ std::size_t Win32SerialLink::writeBlock(const std::uint8_t* data, std::size_t si
             break;  // the write time-out ran out
         }
         if (!useWaits(readWaitInForce_, wait)) {
-            lastError_ = lastSystemError();
+            lastError_ = lastSystemErrorText();
             return 0;
         }
         const DWORD ask = static_cast<DWORD>(std::min(size - sent, largestTransfer));
         DWORD n = 0;
         if (!WriteFile(asHandle(handle_), data + sent, ask, &n, nullptr)) {
-            lastError_ = lastSystemError();
+            lastError_ = lastSystemErrorText();
             return 0;
         }
         sent += n;
-        if (sent < size && !pumpBetweenSlices()) {
-            return 0;
-        }
     }
     return sent;
 }

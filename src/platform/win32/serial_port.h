@@ -49,11 +49,6 @@ class Win32SerialLink final : public SerialLink {
     std::string lastErrorText() const override { return lastError_; }
     std::optional<int> ownSpeed() const override { return ownSpeed_; }
 
-    // While set, a wait longer than `sliceMs` is cut into slices of that length and
-    // `pump` is called between them, so that a front end stays alive during a long read.
-    // What is read and when the wait ends do not change. Null (or sliceMs <= 0) stops it.
-    void setIdlePump(MessagePump* pump, int sliceMs);
-
     bool isOpen() const { return handle_ != nullptr; }
 
   private:
@@ -62,13 +57,11 @@ class Win32SerialLink final : public SerialLink {
 
     static Deadline deadlineAfter(int totalMs);
     // The length of the next single wait of the port before `deadline`: 0 when it has
-    // passed, else at most a pump slice, or the longest single wait.
+    // passed, else at most the longest single wait.
     unsigned long nextWaitMs(Deadline deadline) const;
     // Gives the port these waits, unless they are in force already.
     bool useWaits(unsigned long readMs, unsigned long writeMs);
     bool portStillThere();
-    // Calls the pump between two slices; false when the pump closed the port.
-    bool pumpBetweenSlices();
     OpenStatus failOpen(OpenStatus status, std::string reason);
     ReadResult failRead(std::size_t count, std::string reason);
 
@@ -77,8 +70,6 @@ class Win32SerialLink final : public SerialLink {
     int writeTimeoutMs_ = 0;
     unsigned long readWaitInForce_ = 0;  // the port's current constants; 0 = not yet set
     unsigned long writeWaitInForce_ = 0;
-    MessagePump* pump_ = nullptr;
-    int pumpSliceMs_ = 0;
     std::optional<int> ownSpeed_;
     std::string lastError_;
 };
