@@ -13,7 +13,9 @@ namespace vx20::cli {
 
 // The files as the command line inspects them: through the platform, so that a name in any
 // letters is found on every system.
-inline constexpr InspectedFiles platformFiles{platform::openFile, platform::fileExists};
+inline constexpr InspectedFiles platformFiles{
+    [](const char* path, const char* mode) { return platform::openFile(path, mode); },
+    platform::fileExists};
 
 // The faults of a report, each a short sentence, in the order they are printed; empty
 // when the file is sound.
