@@ -401,7 +401,7 @@ if [[ -x $gui && -x $drive ]]; then
     counts=$(announced "$work/inspect.log")
     [[ $counts =~ ^[0-9]+(,[0-9]+){4}$ ]] || fail "no packet counts from inspect: $counts"
     display=()
-    command -v xvfb-run >/dev/null && display=(xvfb-run -a)
+    command -v Xvfb >/dev/null && display=("$here/scripts/on-virtual-display.sh")
     drive_gui() {  # drive_gui LOG SCENARIO ARGS...; the program starts in $gui_dir
         local log=$1
         shift

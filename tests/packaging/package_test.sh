@@ -17,8 +17,8 @@ done
 
 # The first start needs a display: the script runs again on one of its own, which ends
 # with it.
-if [[ -z ${DISPLAY:-} ]] && command -v xvfb-run >/dev/null && [[ -z ${VX20_ON_XVFB:-} ]]; then
-    VX20_ON_XVFB=1 exec xvfb-run -a "$0" "$@"
+if [[ -z ${DISPLAY:-} ]] && command -v Xvfb >/dev/null && [[ -z ${VX20_ON_XVFB:-} ]]; then
+    VX20_ON_XVFB=1 exec "$(dirname "$0")/../../scripts/on-virtual-display.sh" "$0" "$@"
 fi
 
 work=$(mktemp -d)
@@ -127,7 +127,7 @@ if [[ -n ${DISPLAY:-} ]] && command -v xdotool >/dev/null; then
     first_start menu-entry "VX20 Box Image Uploader/Downloader"
     first_start urt-file "Sending status" "$urt"
 else
-    echo "first start not tried: no display (run under xvfb-run) or no xdotool"
+    echo "first start not tried: no display (run under Xvfb) or no xdotool"
 fi
 
 # Errors fail the test; warnings are shown. The package's own overrides file applies.

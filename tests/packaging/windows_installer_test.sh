@@ -23,7 +23,7 @@ license=$(realpath "$(dirname "$0")/../../LICENSE")
 
 # The desktop program needs a display.
 if [ -n "$with_gui" ] && [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a "$0" "$@"
+    exec "$(dirname "$0")/../../scripts/on-virtual-display.sh" "$0" "$@"
 fi
 
 work=$(mktemp -d)
