@@ -430,9 +430,15 @@ HWND runTransfer(const Program& program, const HWND mainDialog, const char* stat
     check(waitFor([&] { return IsWindowVisible(mainDialog) ? mainDialog : nullptr; },
                   windowWaitMs) != nullptr,
           "the main dialog is back");
-    check(IsWindowEnabled(GetDlgItem(mainDialog, ui::dialogId::uploadButton)) &&
-              IsWindowEnabled(GetDlgItem(mainDialog, ui::dialogId::downloadButton)),
-          "its commands are enabled again");
+    // The main dialog shows as the status dialog ends; its commands come back once the
+    // status dialog's loop has returned, a moment later on a loaded machine.
+    const auto commandsEnabled = [&] {
+        return IsWindowEnabled(GetDlgItem(mainDialog, ui::dialogId::uploadButton)) &&
+                       IsWindowEnabled(GetDlgItem(mainDialog, ui::dialogId::downloadButton))
+                   ? mainDialog
+                   : nullptr;
+    };
+    check(waitFor(commandsEnabled, windowWaitMs) != nullptr, "its commands are enabled again");
     return status;
 }
 
