@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "protocol/frame.h"
+#include "format/frame.h"
 
 namespace vx20::bench {
 

@@ -13,10 +13,10 @@
 #include "box/box_frame.h"
 #include "box/box_line.h"
 #include "floor_answerer.h"
+#include "format/frame.h"
 #include "line_recorder.h"
 #include "platform/posix/priorities.h"
 #include "platform/posix/serial_port.h"
-#include "protocol/frame.h"
 #include "run_checks.h"
 
 namespace vx20::bench {

@@ -1,7 +1,7 @@
 #include "line_recorder.h"
 
 #include "box/box_frame.h"
-#include "protocol/frame.h"
+#include "format/frame.h"
 
 namespace vx20::bench {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "protocol/partition.h"
+#include "format/partition.h"
 
 namespace vx20::bench {
 

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         path = scratch().file("fuzz.dat");
         for (const auto& info : partitionTable) {
-            const std::string name = cli::partitionPath(path, info.partition);
+            const std::string name = partitionPath(path, info.partition);
             const bool present = in.byte() != 0;
             const std::uint8_t* bytes = in.bytes(in.u16(), got);
             std::error_code error;

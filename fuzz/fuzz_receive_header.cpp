@@ -45,18 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     PacketBuffer frame{};
-    std::int32_t announced = -1;
     PacketReceiver receiver;
-    const int result = receiver.receiveHeaderPacket(fuzz.context, partition, frame, announced);
-    if (result == 1) {
-        expect(fuzz.window.messages >= 1, "a failed header step tells why");
+    const HeaderReceipt receipt =
+        receiver.receiveHeaderPacket(fuzz.line, partition, fuzz.progress, frame);
+    if (receipt.failure != PartitionFailure::None) {
+        expect(receipt.failure != PartitionFailure::Cancelled, "nothing cancels here");
         return 0;
     }
-    const auto length = static_cast<std::size_t>(result);
+    const std::size_t length = receipt.length;
+    const std::int32_t announced = receipt.announced;
     expect(length >= frameOverhead && length <= frame.size(), "header length fits the buffer");
     expect(frame[0] == STX && frame[length - 1] == ETX, "header frame runs from STX to ETX");
     expect(announced >= 0 && announced <= mostAnnounced, "announced count is 16 x a byte");
-    expect(fuzz.window.messages == 0, "a received header shows no message");
     if (line % 4 == 0) {
         // The frame is the reply from its first STX on, as received.
         const std::size_t read = std::min(got, frame.size());

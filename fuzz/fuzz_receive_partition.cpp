@@ -166,11 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
 
     PacketReceiver receiver;
-    const int result = receiver.receivePartition(fuzz.context, partition, file);
-    expect(result == 0 || result == 1, "the receiver answers 0 or 1");
-    if (result == 1) {
-        expect(fuzz.window.messages >= 1, "a failed partition tells why");
-    }
+    const PartitionResult result =
+        receiver.receivePartition(fuzz.line, fuzz.settings, partition, file, fuzz.progress);
+    expect(result.stopped() == (result.failure != PartitionFailure::None),
+           "a partition stops exactly when it names why");
+    expect(result.failure != PartitionFailure::Cancelled, "nothing cancels here");
+    expect(result.transferred >= 0 && result.transferred <= result.announced,
+           "no more packets go through than were announced");
     expect(fuzz.link.writes().size() <= requestsPossible, "a silent line ends the partition");
     return 0;
 }

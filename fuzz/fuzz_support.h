@@ -1,7 +1,7 @@
 #pragma once
-// What every fuzz target shares: a transfer context on the fake serial line with a window
-// and a pump that do nothing, a reader that takes the fuzzer's bytes from the front, and a
-// check that stops the run with a message when an expectation of ours is broken.
+// What every fuzz target shares: a transfer context on the fake serial line with a window,
+// a pump and a progress that do nothing, a reader that takes the fuzzer's bytes from the front, and
+// a check that stops the run with a message when an expectation of ours is broken.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "port/priorities.h"
+#include "protocol/partition_progress.h"
 #include "support/fake_serial_link.h"
-#include "transfer/priorities.h"
 #include "transfer/transfer_context.h"
 
 namespace vx20::fuzz {
@@ -35,6 +36,15 @@ class QuietWindow final : public TransferWindow {
     void pauseForAnimation(int) override {}
 };
 
+// Progress that goes nowhere.
+class QuietProgress final : public PartitionProgress {
+  public:
+    void announced(std::int32_t) override {}
+    void packetThrough() override {}
+    void lostSoFar(std::uint16_t) override {}
+    void endedEarly(std::int32_t) override {}
+};
+
 // One transfer's surroundings, fresh for every input.
 struct FuzzContext {
     test::FakeSerialLink link;
@@ -44,6 +54,8 @@ struct FuzzContext {
     Settings settings;
     TransferState state;
     TransferContext context{link, window, pump, priorities, settings, state};
+    PacketLine line = context.packetLine();
+    QuietProgress progress;
 };
 
 // Takes the fuzzer's bytes from the front; past the end every value reads as 0.

@@ -12,8 +12,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cli/inspect.h"
+#include "format/urt_layout.h"
 #include "fuzz_support.h"
+#include "image/inspection.h"
 #include "image/partition_header.h"
 #include "image/stdio_files.h"
 #include "protocol/packet_sender.h"
@@ -125,28 +126,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     StdioUploadFile file;
     expect(file.open(path.c_str()), "the scratch file opens");
-    fuzz.state.urtMode = urt ? 1 : 0;
-    PacketSender sender(fuzz.context, file);
+    PacketSender sender(fuzz.line, file);
     if (oneFrame) {
         sender.readPacketFromFile(frameLength, skip);
         return 0;
     }
 
-    const int bar = urt ? ControlId::UrtBar : partitionInfo(partition).barId;
-    PartitionHeader header{};
-    if (readPartitionHeader(fuzz.context, file, partition, bar, path.c_str(), header) != 0) {
-        expect(fuzz.window.messages == 1, "a refused file is told once");
+    const HeaderReading reading = readPartitionHeader(file, urt, partition);
+    if (reading.problem != HeaderProblem::None) {
+        expect(reading.problem != HeaderProblem::FileTooShort || reading.value <= fileSize,
+               "a file too short says how long it is");
         return 0;
     }
+    const PartitionHeader& header = reading.header;
     expect(header.length + frameOverhead <= packetBufferSize, "the header fits a buffer");
 
-    const std::size_t base = urt ? 6 : 0;
+    const std::size_t base = urt ? urtHeaderAt : 0;
     std::optional<std::uint32_t> total;
     if (urt) {
-        total = (std::uint32_t{content[2]} << 24) | (std::uint32_t{content[3]} << 16) |
-                (std::uint32_t{content[4]} << 8) | std::uint32_t{content[5]};
+        total = urtPacketCount(content);
     }
-    const bool sound = cli::inspectStream(content, fileSize, base, partition, total).sound();
+    const bool sound = inspectStream(content, fileSize, base, partition, total).sound();
     const bool boxAsksForEverything = !steps.empty() && asksForEverything(steps);
 
     fuzz.link.readLimit = readsAllowed;
@@ -161,8 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     };
     try {
-        const int result = sender.sendPartition(header.count, header.length, bar);
-        expect(result == 0 || result == 1, "the sender answers 0 or 1");
+        const PartitionResult result =
+            sender.sendPartition(header.count, header.length, base, fuzz.progress);
+        expect(result.stopped() == (result.failure != PartitionFailure::None),
+               "a partition stops exactly when it names why");
         if (sound && boxAsksForEverything) {
             checkSoundFileGoesOutWhole(fuzz.link, content, fileSize, base);
         }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "protocol/partition.h"
+#include "format/partition.h"
 
 namespace vx20::box {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "box/box_frame.h"
-#include "protocol/partition.h"
+#include "format/partition.h"
 
 namespace vx20::box {
 

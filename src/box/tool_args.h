@@ -10,7 +10,7 @@
 
 #include "box/box_faults.h"
 #include "box/tool_run.h"
-#include "protocol/partition.h"
+#include "format/partition.h"
 
 namespace vx20::box {
 

@@ -8,9 +8,9 @@
 #include "cli/inspect.h"
 #include "cli/ports.h"
 #include "cli/transfer_command.h"
+#include "format/frame.h"
 #include "image/path_text.h"
 #include "platform/platform.h"
-#include "protocol/frame.h"
 #include "transfer/upload.h"
 
 namespace vx20::cli {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/partition.h"
+#include "format/partition.h"
 
 namespace vx20::cli {
 

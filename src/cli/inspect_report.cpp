@@ -66,7 +66,7 @@ int runInspectCommand(const std::string& path, Streams streams) {
     print(out, "%s %s\n", urt ? "URT file" : "Image set", path.c_str());
     std::array<bool, partitionCount> all{};
     all.fill(true);
-    const UploadVerdict verdict = inspectUpload(path, urt, all);
+    const UploadVerdict verdict = inspectUpload(platformFiles, path, urt, all);
     for (std::size_t i = 0; i < verdict.files.size(); ++i) {
         const StreamReport& report = verdict.files[i];
         printReport(out, style, report);

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "protocol/frame.h"
+#include "format/frame.h"
 
 namespace vx20::cli {
 
@@ -366,7 +366,7 @@ void TerminalWindow::showMessage(const char* text, const char* caption, MessageI
     message += messageLines(text);
     message += '\n';
     if (error && errorNote_) {
-        const std::string note = errorNote_();
+        const std::string note = errorNote_(shown_);
         if (!note.empty()) {
             message += "  " + note + '\n';
         }
@@ -374,6 +374,13 @@ void TerminalWindow::showMessage(const char* text, const char* caption, MessageI
     std::FILE* stream = error ? err_ : out_;
     put(stream, message);
     std::fflush(stream);
+}
+
+void TerminalWindow::showTransferMessage(MessageId id, const char* text, const char* caption,
+                                         MessageIcon icon, MessageOwner owner) {
+    shown_ = id;
+    showMessage(text, caption, icon, owner);
+    shown_ = MessageId::None;
 }
 
 }  // namespace vx20::cli

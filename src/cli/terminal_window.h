@@ -14,6 +14,7 @@
 
 #include "platform/terminal.h"
 
+#include "transfer/messages.h"
 #include "transfer/transfer_window.h"
 
 namespace vx20::cli {
@@ -28,9 +29,12 @@ class TerminalWindow final : public TransferWindow {
     TerminalWindow(std::FILE* out, std::FILE* err, bool interactive, Clock clock = {});
     ~TerminalWindow() override;
 
-    // A line printed below each error message when it gives one: the port's name and the
-    // system's reason below a failure of the port (see portFailureNote).
-    void setErrorNote(std::function<std::string()> note) { errorNote_ = std::move(note); }
+    // A line printed below each error message when it gives one for the message shown
+    // (MessageId::None for one that names none): the port's name and the system's reason
+    // below a failure of the port (see portFailureNote).
+    void setErrorNote(std::function<std::string(MessageId shown)> note) {
+        errorNote_ = std::move(note);
+    }
     // Which send options count as ticked, in partition table order.
     void setTickedPartitions(const std::array<bool, partitionCount>& ticked) { ticked_ = ticked; }
 
@@ -57,6 +61,8 @@ class TerminalWindow final : public TransferWindow {
     bool isOptionTicked(int checkBoxId) override;
     void showMessage(const char* text, const char* caption, MessageIcon icon,
                      MessageOwner owner) override;
+    void showTransferMessage(MessageId id, const char* text, const char* caption, MessageIcon icon,
+                             MessageOwner owner) override;
     void pauseForAnimation(int /*milliseconds*/) override {}
 
   private:
@@ -86,7 +92,8 @@ class TerminalWindow final : public TransferWindow {
     std::FILE* out_;
     std::FILE* err_;
     bool interactive_;
-    std::function<std::string()> errorNote_;
+    std::function<std::string(MessageId shown)> errorNote_;
+    MessageId shown_{};  // the message a transfer is showing
     std::array<bool, partitionCount> ticked_{true, true, true, true, true};
     std::array<Bar, partitionCount + 1> bars_{};  // the five partitions and the .urt bar
     Bar* activeBar_ = nullptr;                    // the bar that moved last

@@ -169,15 +169,15 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
 
     const bool interactive = platform::isTerminal(streams.out);
     TerminalWindow window(streams.out, streams.err, interactive);
-    window.setErrorNote([used, &settings, &state] {
-        return portFailureNote(state.failureShown, settings.Port, used->lastErrorText());
+    window.setErrorNote([used, &settings](MessageId shown) {
+        return portFailureNote(shown, settings.Port, used->lastErrorText());
     });
     window.setTickedPartitions(invocation.partitions);
     if (invocation.command == Command::Upload) {
         auto problem = unreadableUploadFile(invocation);
         if (!problem) {
-            const UploadVerdict verdict =
-                inspectUpload(invocation.file, invocation.urt, invocation.partitions);
+            const UploadVerdict verdict = inspectUpload(platformFiles, invocation.file,
+                                                        invocation.urt, invocation.partitions);
             problem = unsoundUploadFile(invocation, verdict);
             std::int64_t planned = 0;
             for (const StreamReport& file : verdict.files) {

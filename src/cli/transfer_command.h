@@ -9,9 +9,9 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "port/priorities.h"
 #include "port/serial_link.h"
 #include "settings/settings.h"
-#include "transfer/priorities.h"
 #include "transfer/transfer_state.h"
 
 namespace vx20::cli {

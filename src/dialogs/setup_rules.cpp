@@ -1,7 +1,7 @@
 #include "dialogs/setup_rules.h"
 
+#include "format/frame.h"
 #include "platform/platform.h"
-#include "protocol/frame.h"
 #include "settings/settings.h"
 
 namespace vx20::ui {

@@ -34,14 +34,12 @@ bool partitionFileName(const char* path, Partition partition, PathBuffer& name) 
     return true;
 }
 
-int writeImageSetIndex(TransferWindow& window, OutputFile& file, const char* path) {
+IndexProblem writeImageSetIndex(OutputFile& file, const char* path) {
     if (!isImageSetPath(path)) {
-        showMessage(window, MessageId::BadImageSetPath);
-        return 1;
+        return IndexProblem::BadPath;
     }
     if (!file.create(path)) {
-        showMessage(window, MessageId::IndexFileNotCreated);
-        return 1;
+        return IndexProblem::NotCreated;
     }
     // One line: the partition file name and a line feed.
     std::array<char, pathBufferSize + 1> line{};
@@ -51,14 +49,17 @@ int writeImageSetIndex(TransferWindow& window, OutputFile& file, const char* pat
         const std::size_t nameLength = std::strlen(name.data());
         std::memcpy(line.data(), name.data(), nameLength);
         line[nameLength] = '\n';
-        if (writeChecked(window, file, reinterpret_cast<const std::uint8_t*>(line.data()),
-                         nameLength + 1) != 0) {
-            file.close();
-            return 1;
+        switch (
+            writeWhole(file, reinterpret_cast<const std::uint8_t*>(line.data()), nameLength + 1)) {
+            case WriteProblem::None:
+                break;
+            case WriteProblem::Failed:
+                return IndexProblem::WriteFailed;
+            case WriteProblem::WrongByteCount:
+                return IndexProblem::WrongByteCount;
         }
     }
-    file.close();
-    return 0;
+    return IndexProblem::None;
 }
 
 }  // namespace vx20

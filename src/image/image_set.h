@@ -6,10 +6,9 @@
 
 #include <array>
 
+#include "format/frame.h"
+#include "format/partition.h"
 #include "image/output_file.h"
-#include "protocol/frame.h"
-#include "protocol/partition.h"
-#include "transfer/transfer_window.h"
 
 namespace vx20 {
 
@@ -26,8 +25,18 @@ bool isImageSetPath(const char* path);
 // `name`. Returns false (and leaves `name` empty) when the path is not an image set path.
 bool partitionFileName(const char* path, Partition partition, PathBuffer& name);
 
+// Why the index file could not be written.
+enum class IndexProblem : std::uint8_t {
+    None,
+    BadPath,         // not an image set path (see isImageSetPath)
+    NotCreated,      // the file could not be created
+    WriteFailed,     // a line's write failed
+    WrongByteCount,  // a line's write took fewer bytes than it was given
+};
+
 // Creates the index file at `path` and writes its five lines, stem + "urN" + line feed,
-// one write each. Returns 0 when all five are written, 1 after a message.
-int writeImageSetIndex(TransferWindow& window, OutputFile& file, const char* path);
+// one write each, up to the first that goes wrong. The file is left open for the caller to
+// close, so that a failure can be told while the file is as it was left.
+IndexProblem writeImageSetIndex(OutputFile& file, const char* path);
 
 }  // namespace vx20

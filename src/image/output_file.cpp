@@ -2,25 +2,15 @@
 
 namespace vx20 {
 
-MessageId writeProblem(OutputFile& file, const std::uint8_t* data, std::size_t size) {
+WriteProblem writeWhole(OutputFile& file, const std::uint8_t* data, std::size_t size) {
     const WriteResult result = file.write(data, size);
     if (result.failed) {
-        return MessageId::WriteFailed;
+        return WriteProblem::Failed;
     }
     if (result.count != size) {
-        return MessageId::WrongByteCount;
+        return WriteProblem::WrongByteCount;
     }
-    return MessageId::None;
-}
-
-int writeChecked(TransferWindow& window, OutputFile& file, const std::uint8_t* data,
-                 std::size_t size) {
-    const MessageId problem = writeProblem(file, data, size);
-    if (problem == MessageId::None) {
-        return 0;
-    }
-    showMessage(window, problem);
-    return 1;
+    return WriteProblem::None;
 }
 
 }  // namespace vx20

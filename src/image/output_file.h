@@ -5,9 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "transfer/messages.h"
-#include "transfer/transfer_window.h"
-
 namespace vx20 {
 
 // What a write brought: `count` bytes written; `failed` when the write itself failed.
@@ -29,15 +26,15 @@ class OutputFile {
     virtual bool remove(const char* path) = 0;
 };
 
-// Writes `size` bytes and tells the user when that failed: "Failed to write to the file "
-// when the write itself failed, "Wrong number of bytes written" when it reports fewer bytes
-// than asked (none, or a part: either way the file no longer holds what was received).
-// Returns 0 when all were written, 1 after the message.
-int writeChecked(TransferWindow& window, OutputFile& file, const std::uint8_t* data,
-                 std::size_t size);
+// What went wrong with a write that should have stored every byte it was given.
+enum class WriteProblem : std::uint8_t {
+    None,
+    Failed,          // the write itself failed
+    WrongByteCount,  // it reported fewer bytes than asked: none, or a part
+};
 
-// Writes `size` bytes and names what went wrong, without showing it: WriteFailed,
-// WrongByteCount, or None when all were written.
-MessageId writeProblem(OutputFile& file, const std::uint8_t* data, std::size_t size);
+// Writes `size` bytes and names what went wrong; either way the file then no longer holds
+// what it should.
+WriteProblem writeWhole(OutputFile& file, const std::uint8_t* data, std::size_t size);
 
 }  // namespace vx20

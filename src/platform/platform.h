@@ -13,10 +13,10 @@
 #include "image/output_file.h"
 #include "image/transfer_files.h"
 #include "image/upload_file.h"
+#include "port/priorities.h"
 #include "port/serial_link.h"
 #include "settings/settings_files.h"
 #include "settings/settings_place.h"
-#include "transfer/priorities.h"
 
 namespace vx20::platform {
 

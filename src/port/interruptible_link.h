@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "port/message_pump.h"
 #include "port/serial_link.h"
-#include "transfer/message_pump.h"
 
 namespace vx20 {
 

@@ -2,14 +2,13 @@
 
 #include <cinttypes>
 
-#include "protocol/frame.h"
+#include "format/frame.h"
 
 namespace vx20 {
 
 namespace {
 
 constexpr std::size_t hexBytesPerLine = 32;  // bytes per line of a hex dump
-constexpr std::size_t frameLengthBytes = 4;  // STX, free byte and the two length bytes
 
 const char* controlName(std::uint8_t byte) {
     switch (byte) {
@@ -143,7 +142,7 @@ void TracingSerialLink::recordBytes(Direction direction, const std::uint8_t* dat
         if (count < asked) {
             std::fprintf(out_, " of %zu asked", asked);
         }
-        if (count >= frameLengthBytes && data[0] == STX) {
+        if (count >= lengthFieldEnd && data[0] == STX) {
             std::fputc(',', out_);
             describeFrame(out_, data, count);
         }

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/frame.h"
+#include "format/partition.h"
 #include "image/output_file.h"
-#include "protocol/frame.h"
-#include "protocol/partition.h"
-#include "transfer/transfer_context.h"
-#include "transfer/transfer_outcome.h"
+#include "protocol/packet_line.h"
+#include "protocol/partition_progress.h"
+#include "protocol/partition_result.h"
+#include "settings/settings.h"
 
 namespace vx20 {
 
@@ -20,31 +22,30 @@ using PacketBuffer = std::array<std::uint8_t, packetBufferSize>;
 // True when a data read of `packetLength` + 21 bytes fits the 3000-byte receive buffer.
 bool packetLengthFits(std::uint32_t packetLength);
 
-// Tells the user that `packetLength` is too large for the receive buffer (caption "Error"),
-// a failure that ends the transfer.
-void showPacketLengthTooLarge(TransferContext& context, std::uint32_t packetLength);
+// The header step: its failure (None when a header came), the frame's length H and N.
+struct HeaderReceipt {
+    PartitionFailure failure = PartitionFailure::None;
+    std::size_t length = 0;
+    std::int32_t announced = 0;
+};
 
 // The PC's side of a download's partitions. Holds the three packet buffers, so that nothing
 // is allocated per packet; the caller keeps one receiver for the whole transfer.
 class PacketReceiver {
   public:
-    // Sends ENQ and reads the header packet. On success copies the header frame (from its
-    // STX through its ETX) into `frame`, sets the partition's bar range to 0 .. N, stores N
-    // in `announced` and returns the frame's length H (at least 9). On failure shows why
-    // and returns 1, which is never a valid H.
-    int receiveHeaderPacket(TransferContext& context, Partition partition, PacketBuffer& frame,
-                            std::int32_t& announced);
+    // Sends ENQ and reads the header packet. When one came, copies its frame (from its STX
+    // through its ETX) into `frame` and tells `progress` the N it announces. Otherwise the
+    // failure is CannotReadPort, HeaderNotReceived, HeaderInvalid or Cancelled.
+    HeaderReceipt receiveHeaderPacket(PacketLine& line, Partition partition,
+                                      PartitionProgress& progress, PacketBuffer& frame);
 
     // Receives the header and the announced data packets of `partition` into `file`, which
-    // the caller has created and closes. Returns 0 when the partition ended as received, 1
-    // on a failure (already shown) or a cancel. Leaves the read and write time-outs at
-    // 1000 ms.
-    int receivePartition(TransferContext& context, Partition partition, OutputFile& file);
-
-    // The same, telling in `record` what the header announced, how many data packets were
-    // accepted and how the partition ended.
-    int receivePartition(TransferContext& context, Partition partition, OutputFile& file,
-                         PartitionRecord& record);
+    // the caller has created and closes. PacketLength is read from `settings` once the header
+    // is in: config.ini may have changed since the transfer began. Leaves the read and write
+    // time-outs at 1000 ms.
+    PartitionResult receivePartition(PacketLine& line, const Settings& settings,
+                                     Partition partition, OutputFile& file,
+                                     PartitionProgress& progress);
 
   private:
     PacketBuffer receive_{};      // each data reply as it came from the line

@@ -1,16 +1,13 @@
 #include "protocol/packet_sender.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "protocol/upload_timeouts.h"
+#include "protocol/timeouts.h"
 
 namespace vx20 {
 
 namespace {
-constexpr std::uint8_t padByte = 0xFF;       // stands for every byte past the end of the file
-constexpr std::size_t urtPrefixSize = 6;     // bytes before a .urt file's header frame
-constexpr std::size_t titleBufferSize = 64;  // "Sending Status - Packets lost: 65535"
+constexpr std::uint8_t padByte = 0xFF;  // stands for every byte past the end of the file
 
 // Data packets the box holds when packet `index` (1 for the first data packet) is the
 // last one sent and not rejected.
@@ -44,22 +41,21 @@ std::size_t PacketSender::readPacketFromFile(std::size_t length, std::size_t ski
     return taken + got;
 }
 
-int PacketSender::fail(MessageId message) {
-    showFailure(context_, message);
-    return 1;
+PacketSender::Wait PacketSender::stop(PartitionFailure reason) {
+    stopReason_ = reason;
+    return Wait::Stop;
 }
 
 // One pass's read: a byte that arrives becomes the held byte. A cancel that came during the
-// read wins over what it brought (Stop, no message); a failed read is told (Stop).
+// read wins over what it brought; a failed read stops the partition too.
 PacketSender::Wait PacketSender::readControlByte(bool& gotByte) {
     std::uint8_t byte = 0;
-    const ReadResult result = context_.link.readByte(byte);
-    if (context_.state.cancelRequested.load() != 0) {
-        return Wait::Stop;
+    const ReadResult result = line_.link.readByte(byte);
+    if (line_.cancelled()) {
+        return stop(PartitionFailure::Cancelled);
     }
     if (result.failed) {
-        fail(MessageId::CannotReadPort);
-        return Wait::Stop;
+        return stop(PartitionFailure::CannotReadPort);
     }
     gotByte = result.count > 0;
     if (gotByte) {
@@ -71,10 +67,10 @@ PacketSender::Wait PacketSender::readControlByte(bool& gotByte) {
 // The start of every wait's pass: a cancel stops before the line is touched, the user's
 // messages are served, then one control byte is read.
 PacketSender::Wait PacketSender::pollBox(bool& gotByte) {
-    if (context_.state.cancelRequested.load() != 0) {
-        return Wait::Stop;
+    if (line_.cancelled()) {
+        return stop(PartitionFailure::Cancelled);
     }
-    context_.pump.pumpOneMessage();
+    line_.pump.pumpOneMessage();
     return readControlByte(gotByte);
 }
 
@@ -97,12 +93,12 @@ PacketSender::Wait PacketSender::waitForDataRequest(std::int64_t& index) {
             return Wait::Stop;
         }
         // A read that a cancel cut short is no word from the box: stop before acting on it.
-        if (!gotByte && context_.state.cancelRequested.load() != 0) {
-            return Wait::Stop;
+        if (!gotByte && line_.cancelled()) {
+            return stop(PartitionFailure::Cancelled);
         }
         // A NAK, newly read or still held over a silent read, steps back one packet.
         if (heldByte_ == NAK) {
-            countLostPacket(context_.state);
+            line_.lost.countOne();
             file_.stepBack(stepBackBytes_);
             --index;
         }
@@ -121,7 +117,7 @@ PacketSender::Wait PacketSender::waitForLastPacketVerdict(std::int64_t& index) {
         return Wait::Stop;
     }
     if (gotByte && heldByte_ == NAK) {
-        countLostPacket(context_.state);
+        line_.lost.countOne();
         file_.stepBack(stepBackBytes_);
         --index;
         return Wait::Send;
@@ -129,25 +125,15 @@ PacketSender::Wait PacketSender::waitForLastPacketVerdict(std::int64_t& index) {
     return Wait::Silent;
 }
 
-void PacketSender::showLostPacketsTitle() {
-    char title[titleBufferSize];
-    std::snprintf(title, sizeof title, StatusText::sendingLostTitle,
-                  static_cast<int>(context_.state.lostPackets));
-    context_.window.setLostPacketsTitle(title, context_.state.lostPackets);
-    context_.window.repaint();
-}
-
-int PacketSender::sendPartition(std::int32_t count, std::uint16_t headerLength, int bar) {
-    PartitionRecord record;
-    return sendPartition(count, headerLength, bar, record);
-}
-
-int PacketSender::sendPartition(std::int32_t count, std::uint16_t headerLength, int bar,
-                                PartitionRecord& record) {
-    record.announced = count;
-    record.transferred = 0;
-    record.ending = PartitionEnding::Failed;  // until it ends otherwise
-    context_.link.setTimeouts(UploadTimeouts::sending.readMs, UploadTimeouts::sending.writeMs);
+PartitionResult PacketSender::sendPartition(std::int32_t count, std::uint16_t headerLength,
+                                            std::size_t headerAt, PartitionProgress& progress) {
+    PartitionResult result;  // Failed until it ends otherwise
+    result.announced = count;
+    const auto stopped = [&result](PartitionFailure failure) {
+        result.failure = failure;
+        return result;
+    };
+    line_.link.setTimeouts(UploadTimeouts::sending.readMs, UploadTimeouts::sending.writeMs);
     heldByte_ = 0;
     stepBackBytes_ = fullPacketSize;
     // A header frame is sent from the buffer and so never longer than it.
@@ -158,50 +144,50 @@ int PacketSender::sendPartition(std::int32_t count, std::uint16_t headerLength, 
     for (std::int64_t index = 0; index < frames; ++index) {
         if (index == 0) {
             if (waitForHeaderRequest() == Wait::Stop) {
-                return 1;
+                return stopped(stopReason_);
             }
-            readPacketFromFile(headerLength, context_.state.urtMode != 0 ? urtPrefixSize : 0);
-            if (context_.link.writeBlock(frame_.data(), headerSize) == 0) {
-                return fail(MessageId::HeaderNotSent);
+            readPacketFromFile(headerLength, headerAt);
+            if (line_.link.writeBlock(frame_.data(), headerSize) == 0) {
+                return stopped(PartitionFailure::HeaderNotSent);
             }
         } else {
             switch (waitForDataRequest(index)) {
                 case Wait::Stop:
-                    return 1;
+                    return stopped(stopReason_);
                 case Wait::Silent:
-                    context_.window.setBarPosition(bar, count);
-                    record.transferred = sentAndKept(index - 1);
-                    record.ending = PartitionEnding::CutShortByBox;
-                    return 0;
+                    progress.endedEarly(count);
+                    result.transferred = sentAndKept(index - 1);
+                    result.ending = PartitionEnding::CutShortByBox;
+                    return result;
                 case Wait::Send:
                     break;
             }
             const std::size_t taken = readPacketFromFile(fullPacketLengthField, 0);
             stepBackBytes_ = taken > 0 ? taken : fullPacketSize;
-            if (context_.link.writeBlock(frame_.data(), fullPacketSize) == 0) {
-                return fail(MessageId::PacketNotSent);
+            if (line_.link.writeBlock(frame_.data(), fullPacketSize) == 0) {
+                return stopped(PartitionFailure::PacketNotSent);
             }
-            record.transferred = sentAndKept(index);
-            context_.window.stepBar(bar, 1);
+            result.transferred = sentAndKept(index);
+            progress.packetThrough();
         }
-        showLostPacketsTitle();
+        progress.lostSoFar(line_.lost.count);
         // No ENQ follows the last data packet, so without a look at the line a NAK for it
         // would go unnoticed and the box would stay one packet short.
         if (index >= 1 && index + 1 == frames) {
             switch (waitForLastPacketVerdict(index)) {
                 case Wait::Stop:
-                    return 1;
+                    return stopped(stopReason_);
                 case Wait::Send:  // rejected: the loop sends it again at the next ENQ
-                    record.transferred = sentAndKept(index);
+                    result.transferred = sentAndKept(index);
                     break;
                 case Wait::Silent:
-                    record.ending = PartitionEnding::Complete;
-                    return 0;
+                    result.ending = PartitionEnding::Complete;
+                    return result;
             }
         }
     }
-    record.ending = PartitionEnding::Complete;
-    return 0;
+    result.ending = PartitionEnding::Complete;
+    return result;
 }
 
 }  // namespace vx20

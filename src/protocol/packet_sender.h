@@ -1,32 +1,30 @@
 #pragma once
 // The PC's side of one partition during an upload: answers the box's ENQ and NAK with
-// frames copied out of the file being sent, steps the bar and counts rejections.
+// frames copied out of the file being sent, reports each packet and counts rejections.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "format/frame.h"
 #include "image/upload_file.h"
-#include "protocol/frame.h"
-#include "transfer/transfer_context.h"
-#include "transfer/transfer_outcome.h"
+#include "protocol/packet_line.h"
+#include "protocol/partition_progress.h"
+#include "protocol/partition_result.h"
 
 namespace vx20 {
 
 class PacketSender {
   public:
-    PacketSender(TransferContext& context, UploadFile& file) : context_(context), file_(file) {}
+    PacketSender(PacketLine& line, UploadFile& file) : line_(line), file_(file) {}
 
-    // Sends the header frame (`headerLength` is its L) and `count` data packets as the box
-    // asks for them, moving `bar`. Returns 0 when the partition is done (all sent, or the
-    // box fell silent) and 1 when it stopped: cancel, a failed write or a failed read,
-    // the message already shown. Leaves the read and write time-outs at 1000 ms.
-    int sendPartition(std::int32_t count, std::uint16_t headerLength, int bar);
-
-    // The same, telling in `record` how many data packets were announced and sent (and not
-    // rejected) and how the partition ended.
-    int sendPartition(std::int32_t count, std::uint16_t headerLength, int bar,
-                      PartitionRecord& record);
+    // Sends the header frame (`headerLength` is its L; it begins after the first `headerAt`
+    // bytes of the file) and `count` data packets as the box asks for them. The partition
+    // ends Complete when all went out, CutShortByBox when the box fell silent, or Failed on
+    // a cancel, a failed read (CannotReadPort) or a write that reports nothing
+    // (HeaderNotSent, PacketNotSent). Leaves the read and write time-outs at 1000 ms.
+    PartitionResult sendPartition(std::int32_t count, std::uint16_t headerLength,
+                                  std::size_t headerAt, PartitionProgress& progress);
 
     // Fills the frame buffer with one frame of `length` + 9 bytes from the file: drops
     // `skip` bytes, then everything before the next STX; bytes past the end of the file
@@ -44,14 +42,13 @@ class PacketSender {
     // anything else, or nothing within the time-out, ends the partition (Silent).
     Wait waitForLastPacketVerdict(std::int64_t& index);
     // Send: the read went through (`gotByte` says whether a byte came); Stop: cancelled or
-    // the read failed, its message shown.
+    // the read failed (`stopReason_` says which).
     Wait readControlByte(bool& gotByte);
     // A cancel check, one pump of the user's messages and readControlByte, as one pass.
     Wait pollBox(bool& gotByte);
-    void showLostPacketsTitle();
-    int fail(MessageId message);
+    Wait stop(PartitionFailure reason);
 
-    TransferContext& context_;
+    PacketLine& line_;
     UploadFile& file_;
     std::array<std::uint8_t, packetBufferSize> frame_{};
     std::uint8_t heldByte_ = 0;  // last control byte the box sent in this call; 0: none yet
@@ -59,6 +56,7 @@ class PacketSender {
     // A full packet takes 2069; a shorter last frame of a partition takes fewer, and stepping
     // back 2069 would send bytes from the middle of the packets before it.
     std::size_t stepBackBytes_ = fullPacketSize;
+    PartitionFailure stopReason_ = PartitionFailure::None;  // why the last wait stopped
 };
 
 }  // namespace vx20

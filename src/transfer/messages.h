@@ -7,11 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "protocol/partition_result.h"
 #include "transfer/transfer_window.h"
 
 namespace vx20 {
-
-struct TransferContext;
 
 // `None` is no message. The ids marked "format" have a printf format as their text; the
 // caller fills it in and shows the result.
@@ -156,11 +155,11 @@ inline constexpr const char* urtProgress = "Uploading progress";
 inline constexpr const char* transferComplete = "Status: Transfer Complete";
 }  // namespace StatusText
 
+// The message that tells why a partition stopped; None for a cancel, which is not told.
+MessageId messageFor(PartitionFailure failure);
+
 // Shows the message `id` with its caption, icon and owner; `text`, when given, replaces
 // the table's text (a filled-in format).
 void showMessage(TransferWindow& window, MessageId id, const char* text = nullptr);
-
-// The same for a failure that ends the transfer: also notes it as the transfer's failure.
-void showFailure(TransferContext& context, MessageId id, const char* text = nullptr);
 
 }  // namespace vx20

@@ -1,10 +1,10 @@
 #include "transfer/open_link.h"
 
-#include "transfer/messages.h"
+#include "transfer/transfer_ending.h"
 
 namespace vx20 {
 
-int openLink(TransferContext& context) {
+int openLink(TransferContext& context, TransferOutcome& outcome) {
     MessageId failure = MessageId::None;
     switch (context.link.open(context.settings.Port, context.settings.BAUD_RATE)) {
         case OpenStatus::Ok:
@@ -19,8 +19,7 @@ int openLink(TransferContext& context) {
             failure = MessageId::PortCannotSetState;
             break;
     }
-    showFailure(context, failure);
-    return 1;
+    return showFailure(context.window, outcome, failure);
 }
 
 }  // namespace vx20

@@ -1,4 +1,4 @@
-#include "protocol/partition.h"
+#include "format/partition.h"
 #include "transfer/transfer_window.h"
 #include "transfer/upload.h"
 

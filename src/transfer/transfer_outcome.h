@@ -6,7 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "protocol/partition.h"
+#include "format/partition.h"
+#include "protocol/partition_result.h"
 #include "transfer/messages.h"
 
 namespace vx20 {
@@ -19,18 +20,18 @@ enum class TransferEnding {
     Cancelled,    // stopped by a cancel request
 };
 
-enum class PartitionEnding {
-    NotAttempted,   // not selected, or the transfer ended before it
-    Complete,       // every announced data packet went through
-    CutShortByBox,  // the box ended it before all announced packets went through
-    Failed,         // a failure or a cancel stopped the transfer inside it
-};
-
 struct PartitionRecord {
     bool selected = false;         // part of this transfer (every one for a download)
     std::int32_t announced = 0;    // data packets its header announced
     std::int32_t transferred = 0;  // data packets received, or sent and not rejected
     PartitionEnding ending = PartitionEnding::NotAttempted;
+
+    // What the packet receiver or sender brought back from it.
+    void take(const PartitionResult& result) {
+        announced = result.announced;
+        transferred = result.transferred;
+        ending = result.ending;
+    }
 };
 
 struct TransferOutcome {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "protocol/partition.h"
+#include "format/partition.h"
 
 namespace vx20 {
 
@@ -15,6 +15,8 @@ inline constexpr int InfoLine = 1006;          // the information line under it
 inline constexpr int UrtBar = 1026;            // the one bar of a .urt upload
 inline constexpr int SendOptionsGroup = 1021;  // the frame around the partition tick boxes
 }  // namespace ControlId
+
+enum class MessageId : std::uint8_t;  // transfer/messages.h
 
 enum class MessageIcon { None, Error, Warning };
 
@@ -45,6 +47,13 @@ class TransferWindow {
     // Modal: returns when the user has dismissed the message.
     virtual void showMessage(const char* text, const char* caption, MessageIcon icon,
                              MessageOwner owner) = 0;
+    // How a transfer shows its messages: `id` names the message, for a window that adds to
+    // some of them (the command line puts the port and the system's reason below a failure
+    // of the port); the others show it as showMessage does.
+    virtual void showTransferMessage(MessageId /*id*/, const char* text, const char* caption,
+                                     MessageIcon icon, MessageOwner owner) {
+        showMessage(text, caption, icon, owner);
+    }
     // The pause between two frames of the send-options animation.
     virtual void pauseForAnimation(int milliseconds) = 0;
 };

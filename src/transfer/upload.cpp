@@ -4,15 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/frame.h"
+#include "format/partition.h"
+#include "format/urt_layout.h"
 #include "image/image_set.h"
 #include "image/partition_header.h"
 #include "image/path_text.h"
 #include "image/upload_file.h"
-#include "protocol/frame.h"
 #include "protocol/packet_sender.h"
-#include "protocol/partition.h"
-#include "protocol/upload_timeouts.h"
+#include "protocol/timeouts.h"
 #include "transfer/open_link.h"
+#include "transfer/partition_bar.h"
 #include "transfer/transfer_ending.h"
 
 namespace vx20 {
@@ -21,6 +23,7 @@ namespace {
 
 constexpr Rgb urtBarColour{20, 20, 180};            // the single bar of a .urt upload
 constexpr std::size_t lostMessageBufferSize = 128;  // the lost-packets error with its count
+constexpr std::size_t refusalBufferSize = pathBufferSize + 96;  // a message naming a path
 
 class Upload {
   public:
@@ -35,6 +38,7 @@ class Upload {
   private:
     bool cancelled() const { return context_.state.cancelRequested.load() != 0; }
     int showError(MessageId message);
+    int refuseFile(const HeaderReading& reading, const char* fileName);
     int endWith(int result);  // closes the file and the port
     bool pathFits();
     enum class EtbReply { Ack, Other, Silent, Ended };
@@ -58,8 +62,17 @@ class Upload {
 };
 
 int Upload::showError(MessageId message) {
-    showFailure(context_, message);
-    return 1;
+    return showFailure(context_.window, outcome_, message);
+}
+
+// A file the upload cannot send: the message names it, and what was wrong.
+int Upload::refuseFile(const HeaderReading& reading, const char* fileName) {
+    const MessageId message = reading.problem == HeaderProblem::FileTooShort
+                                  ? MessageId::FileTooShort
+                                  : MessageId::HeaderLengthWrong;
+    char text[refusalBufferSize];
+    std::snprintf(text, sizeof text, messageText(message).text, reading.value, fileName);
+    return showFailure(context_.window, outcome_, message, text);
 }
 
 int Upload::endWith(int result) {
@@ -160,12 +173,24 @@ int Upload::sendFile(const char* fileName, Partition partition, int bar, Partiti
         showError(MessageId::FileNotOpened);
         return endWith(1);
     }
-    PartitionHeader header{};
-    if (readPartitionHeader(context_, file_, partition, bar, fileName, header) != 0) {
+    const HeaderReading reading = readPartitionHeader(file_, urt_, partition);
+    if (reading.problem != HeaderProblem::None) {
+        refuseFile(reading, fileName);
         return endWith(1);
     }
-    PacketSender sender(context_, file_);
-    if (sender.sendPartition(header.count, header.length, bar, record) != 0) {
+    const PartitionHeader& header = reading.header;
+    context_.window.setBarRange(bar, 0, header.count);
+    PacketLine line = context_.packetLine();
+    PartitionBar progress(context_.window, bar, StatusText::sendingLostTitle);
+    PacketSender sender(line, file_);
+    const PartitionResult result =
+        sender.sendPartition(header.count, header.length, urt_ ? urtHeaderAt : 0, progress);
+    record.take(result);
+    if (result.stopped()) {
+        // Told while the file and the port are still open; a cancel is not told.
+        if (const MessageId message = messageFor(result.failure); message != MessageId::None) {
+            showError(message);
+        }
         return endWith(1);
     }
     file_.close();
@@ -226,11 +251,11 @@ int Upload::finish() {
     }
     context_.window.setStatusLine(StatusText::transferComplete);
     // The flag, not the 16-bit count: a count that wrapped to 0 is still a failure.
-    if (!urt_ && context_.state.packetsLost) {
+    if (!urt_ && context_.state.lost.any) {
         char text[lostMessageBufferSize];
         std::snprintf(text, sizeof text, messageText(MessageId::PacketsLost).text,
-                      static_cast<int>(context_.state.lostPackets));
-        showFailure(context_, MessageId::PacketsLost, text);
+                      static_cast<int>(context_.state.lost.count));
+        showFailure(context_.window, outcome_, MessageId::PacketsLost, text);
         return endWith(1);
     }
     context_.link.close();
@@ -262,7 +287,7 @@ int Upload::upload() {
         context_.window.setTitle(StatusText::sendingTitle);
         collapseSendOptions(context_.window);
     }
-    if (openLink(context_) != 0) {
+    if (openLink(context_, outcome_) != 0) {
         return 1;
     }
     context_.window.setStatusLine(StatusText::turnOnBoxForUpload);

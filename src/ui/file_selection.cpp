@@ -4,8 +4,8 @@
 #include <QMessageBox>
 
 #include "dialogs/settings_texts.h"
+#include "format/frame.h"
 #include "image/path_text.h"
-#include "protocol/frame.h"
 #include "transfer/upload.h"
 #include "ui/file_dialog.h"
 #include "ui/file_paths.h"

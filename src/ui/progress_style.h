@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "protocol/partition.h"
+#include "format/partition.h"
 
 namespace vx20::ui {
 

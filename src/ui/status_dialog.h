@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "transfer/message_pump.h"
+#include "port/message_pump.h"
 #include "transfer/transfer_outcome.h"
 #include "transfer/transfer_window.h"
 #include "ui/resource_dialog.h"

@@ -4,10 +4,10 @@
 
 #include <functional>
 
+#include "port/message_pump.h"
+#include "port/priorities.h"
 #include "port/serial_link.h"
 #include "settings/settings.h"
-#include "transfer/message_pump.h"
-#include "transfer/priorities.h"
 #include "transfer/transfer_state.h"
 
 namespace vx20::ui {

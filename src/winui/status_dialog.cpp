@@ -4,9 +4,9 @@
 #include <uxtheme.h>
 
 #include "dialogs/dialog_tables.h"
+#include "format/partition.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
-#include "protocol/partition.h"
 #include "transfer/run_transfer.h"
 #include "transfer/transfer_context.h"
 #include "winui/dialog_template.h"

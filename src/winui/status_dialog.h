@@ -7,10 +7,10 @@
 
 #include <string>
 
+#include "port/message_pump.h"
+#include "port/priorities.h"
 #include "port/serial_link.h"
 #include "settings/settings.h"
-#include "transfer/message_pump.h"
-#include "transfer/priorities.h"
 #include "transfer/transfer_state.h"
 #include "transfer/transfer_window.h"
 

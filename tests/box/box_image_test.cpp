@@ -9,7 +9,7 @@
 
 #include <stdlib.h>
 
-#include "protocol/frame.h"
+#include "format/frame.h"
 #include "scripted_pc.h"
 
 namespace vx20::box {

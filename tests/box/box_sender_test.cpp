@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "box/box_image.h"
-#include "protocol/frame.h"
+#include "format/frame.h"
 #include "scripted_pc.h"
 
 namespace vx20::box::test {

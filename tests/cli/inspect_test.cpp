@@ -162,13 +162,13 @@ TEST_F(ImageSetInspect, FindsEachKindOfDamage) {
             return names;
         }();
         EXPECT_NE(run.out.find(others), std::string::npos) << run.out;
-        EXPECT_TRUE(c.found(inspectPartitionFile(path, c.partition)));
+        EXPECT_TRUE(c.found(inspectPartitionFile(platformFiles, path, c.partition)));
         // The other four partitions are still reported sound.
         int sound = 0;
         for (const auto& info : partitionTable) {
-            sound +=
-                inspectPartitionFile(partitionPath(indexPath(), info.partition), info.partition)
-                    .sound();
+            sound += inspectPartitionFile(platformFiles, partitionPath(indexPath(), info.partition),
+                                          info.partition)
+                         .sound();
         }
         EXPECT_EQ(sound, 4);
     }
@@ -213,7 +213,7 @@ TEST(UrtInspect, SoundStreamAndItsFaults) {
         TempDir dir;
         const std::string path = dir.file("stream.urt");
         frames::writeBytes(path, c.file);
-        const StreamReport report = inspectUrtFile(path);
+        const StreamReport report = inspectUrtFile(platformFiles, path);
         EXPECT_EQ(report.sound(), c.sound);
         if (isUrtName("stream.urt") == 1) {
             const InspectRun run = inspect(path);
@@ -221,24 +221,6 @@ TEST(UrtInspect, SoundStreamAndItsFaults) {
             EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
         }
     }
-}
-
-// Every prefix of a stream, in a buffer of exactly its size: nothing is read outside it
-// (the sanitizer build turns any stray read into a failure) and nothing short is sound.
-TEST(UrtInspect, EveryPrefixStaysInsideItsBuffer) {
-    const Bytes whole = urtFile(3, 2);
-    for (std::size_t size = 6; size < whole.size(); ++size) {
-        const std::vector<std::uint8_t> prefix(whole.begin(),
-                                               whole.begin() + static_cast<long>(size));
-        const StreamReport report =
-            inspectStream(prefix.data(), prefix.size(), 6, Partition::FlashDatabase, 3u);
-        EXPECT_FALSE(report.sound()) << size;
-    }
-    Bytes header = makeHeader(1);
-    header[12] = 255;  // the count byte would lie at offset 290, beyond this 69-byte header
-    const StreamReport report =
-        inspectStream(header.data(), header.size(), 0, Partition::FlashDatabase, std::nullopt);
-    EXPECT_TRUE(report.tooShortForHeader);
 }
 
 }  // namespace

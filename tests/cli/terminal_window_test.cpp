@@ -98,9 +98,16 @@ TEST(TerminalWindow, ErrorsCarryTheNoteBelowThem) {
         CapturedFile out;
         CapturedFile err;
         TerminalWindow window(out.get(), err.get(), false);
-        window.setErrorNote([&] { return c.note; });
-        window.showMessage("Failed to create a handle to COM port", c.caption, c.icon,
-                           MessageOwner::MainWindow);
+        MessageId noteFor = MessageId::None;
+        window.setErrorNote([&](MessageId shown) {
+            noteFor = shown;
+            return c.note;
+        });
+        window.showTransferMessage(MessageId::PortCannotOpen,
+                                   "Failed to create a handle to COM port", c.caption, c.icon,
+                                   MessageOwner::MainWindow);
+        EXPECT_EQ(noteFor,
+                  c.icon == MessageIcon::Error ? MessageId::PortCannotOpen : MessageId::None);
         EXPECT_EQ(err.text(), c.expectedErr);
         EXPECT_EQ(out.text(), c.expectedOut);
     }

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/frame.h"
+#include "format/frame.h"
 #include "settings/settings.h"
 
 using namespace vx20::ui;

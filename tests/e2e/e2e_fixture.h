@@ -15,9 +15,9 @@
 #include "box/box_image.h"
 #include "box/box_session.h"
 #include "platform/posix/serial_port.h"
+#include "port/priorities.h"
 #include "support/recording_window.h"
 #include "support/temp_dir.h"
-#include "transfer/priorities.h"
 #include "transfer/transfer_context.h"
 #include "transfer/transfer_outcome.h"
 

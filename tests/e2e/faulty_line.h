@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "format/frame.h"
 #include "port/serial_link.h"
-#include "protocol/frame.h"
 
 namespace vx20::e2e {
 

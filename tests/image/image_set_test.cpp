@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "support/faulty_output_file.h"
-#include "support/recording_window.h"
 #include "support/temp_dir.h"
 
 namespace vx20 {
@@ -83,7 +82,6 @@ TEST(PartitionFileName, RefusesPathsWithoutStemOrTooLongForTheBuffer) {
 class ImageSetIndexTest : public ::testing::Test {
   protected:
     test::TempDir dir;
-    test::RecordingWindow window;
     test::FaultyOutputFile file;
 };
 
@@ -91,14 +89,14 @@ TEST_F(ImageSetIndexTest, WritesFiveLinesOneWriteEach) {
     const std::string path = dir.file("box.dat");
     dir.write("box.dat", std::string(500, 'o'));  // an older, longer index is truncated
 
-    EXPECT_EQ(writeImageSetIndex(window, file, path.c_str()), 0);
+    EXPECT_EQ(writeImageSetIndex(file, path.c_str()), IndexProblem::None);
+    EXPECT_TRUE(file.isOpen());  // the caller closes it
+    file.close();
 
     const std::string stem = path.substr(0, path.size() - 3);
     EXPECT_EQ(dir.read("box.dat"),
               stem + "ur1\n" + stem + "ur2\n" + stem + "ur3\n" + stem + "ur4\n" + stem + "ur5\n");
     EXPECT_EQ(file.writeSizes, std::vector<std::size_t>(5, path.size() + 1));
-    EXPECT_TRUE(window.messages.empty());
-    EXPECT_FALSE(file.isOpen());
 }
 
 TEST_F(ImageSetIndexTest, LongestPathGivesLinesOf260Bytes) {
@@ -106,7 +104,8 @@ TEST_F(ImageSetIndexTest, LongestPathGivesLinesOf260Bytes) {
     const std::string path = prefix + std::string(259 - prefix.size() - 4, 'n') + ".dat";
     ASSERT_EQ(path.size(), 259u);
 
-    EXPECT_EQ(writeImageSetIndex(window, file, path.c_str()), 0);
+    EXPECT_EQ(writeImageSetIndex(file, path.c_str()), IndexProblem::None);
+    file.close();
 
     const std::string content = dir.read(path.substr(prefix.size()));
     EXPECT_EQ(content.size(), 5u * 260u);
@@ -130,7 +129,8 @@ TEST_F(ImageSetIndexTest, LongestPathOfWideLettersIsTakenWhole) {
     const std::string path = prefix + folders + repeated(u, 259 - characters - 4) + ".dat";
     ASSERT_GT(path.size(), 300u);
 
-    EXPECT_EQ(writeImageSetIndex(window, file, path.c_str()), 0);
+    EXPECT_EQ(writeImageSetIndex(file, path.c_str()), IndexProblem::None);
+    file.close();
 
     const std::string stem = path.substr(0, path.size() - 3);
     std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
@@ -138,7 +138,6 @@ TEST_F(ImageSetIndexTest, LongestPathOfWideLettersIsTakenWhole) {
     const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(content,
               stem + "ur1\n" + stem + "ur2\n" + stem + "ur3\n" + stem + "ur4\n" + stem + "ur5\n");
-    EXPECT_TRUE(window.messages.empty());
 }
 
 struct IndexFailure {
@@ -146,35 +145,31 @@ struct IndexFailure {
     bool createFails;
     int failWriteAt;
     WriteResult result;
-    const char* message;
+    IndexProblem problem;
     std::size_t linesLeft;
 };
 
-TEST_F(ImageSetIndexTest, FailuresAreToldAndLeaveTheLinesWrittenBefore) {
+TEST_F(ImageSetIndexTest, FailuresAreNamedAndLeaveTheLinesWrittenBefore) {
     const std::vector<IndexFailure> cases = {
-        {"file cannot be created", true, 0, {}, "Unable to create a file", 0},
-        {"first line fails", false, 1, {0, true}, "Failed to write to the file ", 0},
-        {"third line reports 0 bytes", false, 3, {0, false}, "Wrong number of bytes written", 2},
-        {"fifth line fails", false, 5, {0, true}, "Failed to write to the file ", 4},
+        {"file cannot be created", true, 0, {}, IndexProblem::NotCreated, 0},
+        {"first line fails", false, 1, {0, true}, IndexProblem::WriteFailed, 0},
+        {"third line reports 0 bytes", false, 3, {0, false}, IndexProblem::WrongByteCount, 2},
+        {"fifth line reports a part", false, 5, {7, false}, IndexProblem::WrongByteCount, 4},
+        {"fifth line fails", false, 5, {0, true}, IndexProblem::WriteFailed, 4},
     };
     const std::string path = dir.file("set.dat");
     for (const IndexFailure& c : cases) {
         SCOPED_TRACE(c.name);
-        window = {};
         std::filesystem::remove(path);
         file.failCreateOf = c.createFails ? ".dat" : "";
         file.failWriteOf = c.createFails ? "" : ".dat";
         file.failWriteAt = c.failWriteAt;
         file.failWith = c.result;
 
-        EXPECT_EQ(writeImageSetIndex(window, file, path.c_str()), 1);
-
-        ASSERT_EQ(window.messages.size(), 1u);
-        EXPECT_EQ(window.messages[0].text, c.message);
-        EXPECT_EQ(window.messages[0].caption, "Error");
-        EXPECT_EQ(window.messages[0].icon, MessageIcon::Error);
-        EXPECT_EQ(window.messages[0].owner, MessageOwner::StatusDialog);
-        EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(writeImageSetIndex(file, path.c_str()), c.problem);
+        EXPECT_EQ(file.writeSizes.size(), c.createFails ? 0u : c.linesLeft + 1);
+        file.writeSizes.clear();
+        file.close();
         EXPECT_EQ(std::filesystem::exists(path), !c.createFails);
         if (!c.createFails) {
             EXPECT_EQ(dir.read("set.dat").size(), c.linesLeft * (path.size() + 1));

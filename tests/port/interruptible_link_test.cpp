@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
+#include "format/frame.h"
 #include "port/interruptible_link.h"
-#include "protocol/frame.h"
 #include "support/fake_serial_link.h"
 #include "support/frame_builder.h"
 #include "support/recording_window.h"

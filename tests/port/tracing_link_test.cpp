@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_test_helpers.h"
+#include "format/frame.h"
 #include "port/tracing_serial_link.h"
-#include "protocol/frame.h"
 #include "support/fake_serial_link.h"
 #include "support/frame_builder.h"
 

@@ -13,7 +13,7 @@
 #include "support/fake_serial_link.h"
 #include "support/faulty_output_file.h"
 #include "support/frame_builder.h"
-#include "support/recording_window.h"
+#include "support/recording_progress.h"
 #include "support/scripted_download_box.h"
 #include "support/temp_dir.h"
 #include "support/transfer_rig.h"
@@ -23,10 +23,6 @@ namespace vx20::receiver_test {
 using test::frames::Bytes;
 using Reply = test::ScriptedDownloadBox::Reply;
 namespace frames = test::frames;
-
-inline constexpr const char* failedHeaderText = "Failed to read header packet";
-inline constexpr const char* wrongSizeText =
-    "Error - Partition is wrong size\n\nRestart Windows and try again";
 
 inline Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -38,7 +34,8 @@ inline Bytes truncated(Bytes bytes, std::size_t size) {
     return bytes;
 }
 
-// The receiver on its own: a fake line whose box serves one partition, a real file.
+// The receiver on its own: a fake line whose box serves one partition, a real file, and
+// its progress recorded.
 class PacketReceiverTest : public ::testing::Test, public test::TransferRig {
   protected:
     void SetUp() override {
@@ -59,8 +56,12 @@ class PacketReceiverTest : public ::testing::Test, public test::TransferRig {
         }
     }
 
-    int receive(Partition partition) {
-        const int result = receiver.receivePartition(context, partition, file);
+    // Receives `partition` into the file, with a progress record of its own each time.
+    PartitionResult receive(Partition partition) {
+        progress = {};
+        PacketLine line = context.packetLine();
+        const PartitionResult result =
+            receiver.receivePartition(line, settings, partition, file, progress);
         file.close();
         return result;
     }
@@ -70,6 +71,7 @@ class PacketReceiverTest : public ::testing::Test, public test::TransferRig {
     test::TempDir dir;
     test::ScriptedDownloadBox box{link};
     PacketReceiver receiver;
+    test::RecordingProgress progress;
     test::FaultyOutputFile file;
     std::string path;
     Bytes header;

@@ -14,14 +14,16 @@ TEST_F(PacketReceiverTest, HeaderPacketSkipsNoiseAndGivesLengthAndCount) {
     script(3, {});
     box.partitions[0].replies[0].bytes = frames::concat({{0x55, ETB, 0x00, ETX}, header});
     PacketBuffer frame{};
-    std::int32_t announced = -1;
+    PacketLine line = context.packetLine();
 
-    EXPECT_EQ(receiver.receiveHeaderPacket(context, Partition::FlashDatabase, frame, announced),
-              static_cast<int>(header.size()));
+    const HeaderReceipt receipt =
+        receiver.receiveHeaderPacket(line, Partition::FlashDatabase, progress, frame);
 
-    EXPECT_EQ(announced, 48);
+    EXPECT_EQ(receipt.failure, PartitionFailure::None);
+    EXPECT_EQ(receipt.length, header.size());
+    EXPECT_EQ(receipt.announced, 48);
     EXPECT_TRUE(std::equal(header.begin(), header.end(), frame.begin()));
-    EXPECT_EQ(window.bars[1007].high, 48);
+    EXPECT_EQ(progress.announcedPackets, 48);
     // The whole buffer is asked for, so on a real line the read lasts its 1000 ms.
     ASSERT_EQ(link.reads().size(), 1u);
     EXPECT_EQ(link.reads()[0].asked, packetBufferSize);
@@ -32,7 +34,7 @@ TEST_F(PacketReceiverTest, HeaderPacketSkipsNoiseAndGivesLengthAndCount) {
 TEST_F(PacketReceiverTest, NoiseBeforeTheHeaderIsNotStored) {
     script(0, {});
     box.partitions[0].replies[0].bytes = frames::concat({{0x00, 0x41, 0x17}, header});
-    EXPECT_EQ(receive(Partition::FlashDatabase), 0);
+    EXPECT_EQ(receive(Partition::FlashDatabase).ending, PartitionEnding::Complete);
     EXPECT_EQ(stored(), header);
 }
 
@@ -40,10 +42,10 @@ struct HeaderFailure {
     const char* name;
     Bytes reply;  // empty: silent
     bool readFails;
-    std::vector<std::string> messages;
+    PartitionFailure failure;
 };
 
-TEST_F(PacketReceiverTest, HeaderFailuresAreToldAndNothingIsStored) {
+TEST_F(PacketReceiverTest, HeaderFailuresStopThePartitionAndNothingIsStored) {
     const Bytes good = frames::header(9, 1);
     Bytes noEtx = good;
     noEtx.back() = 0x00;
@@ -51,29 +53,17 @@ TEST_F(PacketReceiverTest, HeaderFailuresAreToldAndNothingIsStored) {
     const Bytes countBeyond =
         frames::concat({Bytes(2970, 0x55), truncated(frames::header(255, 1), 30)});
     const std::vector<HeaderFailure> cases = {
-        {"nothing arrives", {}, false, {"Header packet NOT received!", failedHeaderText}},
-        {"no STX at all", Bytes(40, 0x55), false, {"Header Packet Invalid", failedHeaderText}},
-        {"end byte not ETX", noEtx, false, {"Header Packet Invalid", failedHeaderText}},
-        {"end byte beyond the buffer",
-         frames::withLengthField(good, 2992),
-         false,
-         {"Header Packet Invalid", failedHeaderText}},
-        {"count byte beyond the buffer",
-         countBeyond,
-         false,
-         {"Header Packet Invalid", failedHeaderText}},
-        {"cut off after 10 bytes",
-         truncated(good, 10),
-         false,
-         {"Header Packet Invalid", failedHeaderText}},
-        {"the port read fails",
-         {},
-         true,
-         {"Error - Cannot read port\n\nRestart program and try again"}},
+        {"nothing arrives", {}, false, PartitionFailure::HeaderNotReceived},
+        {"no STX at all", Bytes(40, 0x55), false, PartitionFailure::HeaderInvalid},
+        {"end byte not ETX", noEtx, false, PartitionFailure::HeaderInvalid},
+        {"end byte beyond the buffer", frames::withLengthField(good, 2992), false,
+         PartitionFailure::HeaderInvalid},
+        {"count byte beyond the buffer", countBeyond, false, PartitionFailure::HeaderInvalid},
+        {"cut off after 10 bytes", truncated(good, 10), false, PartitionFailure::HeaderInvalid},
+        {"the port read fails", {}, true, PartitionFailure::CannotReadPort},
     };
     for (const HeaderFailure& c : cases) {
         SCOPED_TRACE(c.name);
-        window = {};
         const std::size_t writesBefore = link.written().size();
         box.partitions[0].replies = {{c.reply}};
         box.serveFrom(0);
@@ -82,19 +72,13 @@ TEST_F(PacketReceiverTest, HeaderFailuresAreToldAndNothingIsStored) {
         }
         ASSERT_TRUE(file.create(path.c_str()));
 
-        EXPECT_EQ(receive(Partition::FlashDatabase), 1);
+        const PartitionResult result = receive(Partition::FlashDatabase);
 
-        std::vector<std::string> texts;
-        for (const auto& m : window.messages) {
-            EXPECT_EQ(m.caption, "Error");
-            EXPECT_EQ(m.icon, MessageIcon::Error);
-            EXPECT_EQ(m.owner, MessageOwner::StatusDialog);
-            texts.push_back(m.text);
-        }
-        EXPECT_EQ(texts, c.messages);
+        EXPECT_EQ(result.ending, PartitionEnding::Failed);
+        EXPECT_EQ(result.failure, c.failure);
         EXPECT_TRUE(stored().empty());
         EXPECT_EQ(link.written().size() - writesBefore, 1u);  // the header's ENQ alone
-        EXPECT_TRUE(window.bars.empty());
+        EXPECT_EQ(progress.announcedPackets, -1);
     }
 }
 

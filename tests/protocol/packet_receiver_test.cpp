@@ -29,7 +29,6 @@ TEST_F(PacketReceiverTest, AsksForTheAnnouncedCountAndStoresEveryFrame) {
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.name);
-        window = {};
         link.setTimeouts(1000, 0);
         const auto script =
             test::ScriptedDownloadBox::partition(c.countByte, c.announced, 2048, 100, c.offsetByte);
@@ -38,19 +37,21 @@ TEST_F(PacketReceiverTest, AsksForTheAnnouncedCountAndStoresEveryFrame) {
         const int enqsBefore = box.enqs;
         ASSERT_TRUE(file.create(path.c_str()));
 
-        EXPECT_EQ(receive(c.partition), 0);
+        const PartitionResult result = receive(c.partition);
 
+        EXPECT_EQ(result.ending, PartitionEnding::Complete);
+        EXPECT_EQ(result.failure, PartitionFailure::None);
+        EXPECT_EQ(result.announced, c.announced);
+        EXPECT_EQ(result.transferred, c.announced);
         Bytes expected;
         for (const Reply& reply : script.replies) {
             expected.insert(expected.end(), reply.bytes.begin(), reply.bytes.end());
         }
         EXPECT_EQ(stored(), expected);
-        const int bar = partitionInfo(c.partition).barId;
-        EXPECT_EQ(window.bars[bar].high, c.announced);
-        EXPECT_EQ(window.bars[bar].position, c.announced);
+        EXPECT_EQ(progress.announcedPackets, c.announced);
+        EXPECT_EQ(progress.position(), c.announced);
         EXPECT_EQ(box.enqs - enqsBefore, c.announced + 1);  // header and each data packet
-        EXPECT_EQ(static_cast<std::int32_t>(window.titles.size()), c.announced);
-        EXPECT_TRUE(window.messages.empty());
+        EXPECT_EQ(static_cast<std::int32_t>(progress.lost.size()), c.announced);
     }
 }
 
@@ -95,20 +96,22 @@ TEST_F(PacketReceiverTest, EachReplyShapeIsTestedOrEndsThePartition) {
     };
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        window = {};
-        state.lostPackets = 0;
+        state.lost = {};
         const int naksBefore = box.naks;
         script(1, {c.reply});  // 16 announced; the box falls silent after this reply
         box.serveFrom(0);
         ASSERT_TRUE(file.create(path.c_str()));
 
-        EXPECT_EQ(receive(Partition::ChannelDatabase), 0);
+        const PartitionResult result = receive(Partition::ChannelDatabase);
 
+        // 16 announced, the box silent after this reply: it ended the partition early.
+        EXPECT_EQ(result.ending, PartitionEnding::CutShortByBox);
+        EXPECT_EQ(result.failure, PartitionFailure::None);
+        EXPECT_EQ(result.transferred, c.steps);
         EXPECT_EQ(stored().size(), header.size() + c.stored);
         EXPECT_EQ(box.naks - naksBefore, c.naks);
-        EXPECT_EQ(state.lostPackets, c.naks);
-        EXPECT_EQ(window.bars[1008].position, c.steps);
-        EXPECT_TRUE(window.messages.empty());
+        EXPECT_EQ(state.lost.count, c.naks);
+        EXPECT_EQ(progress.position(), c.steps);
     }
 }
 
@@ -119,28 +122,27 @@ TEST_F(PacketReceiverTest, RejectedPacketIsAskedForAgainAndCountedInTheTitle) {
     }
     script(1, packets);
 
-    EXPECT_EQ(receive(Partition::FlashDatabase), 0);
+    EXPECT_EQ(receive(Partition::FlashDatabase).ending, PartitionEnding::Complete);
 
     // ENQ for the header and packet 1, ENQ for packet 2 (spoilt), NAK, then ENQ again.
     const Bytes line = link.written();
     ASSERT_GE(line.size(), 5u);
     EXPECT_EQ(Bytes(line.begin(), line.begin() + 5), (Bytes{ENQ, ENQ, ENQ, NAK, ENQ}));
     EXPECT_EQ(line.size(), 18u);
-    EXPECT_EQ(state.lostPackets, 1);
-    EXPECT_TRUE(state.packetsLost);
-    // The title follows every data reply and shows the count after the NAK's packet.
-    ASSERT_EQ(window.titles.size(), 17u);
-    EXPECT_EQ(window.titles[1], "Receiving Status - Packets lost: 0");
-    EXPECT_EQ(window.titles[2], "Receiving Status - Packets lost: 1");
-    EXPECT_EQ(window.titles.back(), "Receiving Status - Packets lost: 1");
-    EXPECT_EQ(window.count("repaint"), 17);
+    EXPECT_EQ(state.lost.count, 1);
+    EXPECT_TRUE(state.lost.any);
+    // The count is reported after every data reply, with the NAK's from the reply after it.
+    ASSERT_EQ(progress.lost.size(), 17u);
+    EXPECT_EQ(progress.lost[1], 0);
+    EXPECT_EQ(progress.lost[2], 1);
+    EXPECT_EQ(progress.lost.back(), 1);
     // The spoilt copy is not stored: header and the 16 good packets.
     Bytes expected = header;
     for (const Reply& p : packets) {
         expected.insert(expected.end(), p.bytes.begin(), p.bytes.end());
     }
     EXPECT_EQ(stored(), expected);
-    EXPECT_EQ(window.bars[1007].position, 16);
+    EXPECT_EQ(progress.position(), 16);
     EXPECT_EQ(pump.calls, 17);
 }
 
@@ -148,33 +150,37 @@ TEST_F(PacketReceiverTest, ReplyWithoutStxEndsApplicationSoftwareOnlyAsSuccess) 
     const Bytes notStx = frames::concat({{0x00}, Bytes(2067, 0x44), {ETX}});
     for (const PartitionInfo& info : partitionTable) {
         SCOPED_TRACE(info.labelText);
-        window = {};
         script(1, {{frames::dataPacket(1)}, {notStx}});
         box.serveFrom(0);
         ASSERT_TRUE(file.create(path.c_str()));
         const bool application = info.partition == Partition::ApplicationSoftware;
 
-        EXPECT_EQ(receive(info.partition), application ? 0 : 1);
+        const PartitionResult result = receive(info.partition);
 
         if (application) {
-            EXPECT_TRUE(window.messages.empty());
-            EXPECT_EQ(window.bars[info.barId].position, 16);  // the bar is filled
+            EXPECT_EQ(result.ending, PartitionEnding::CutShortByBox);
+            EXPECT_EQ(result.failure, PartitionFailure::None);
+            EXPECT_EQ(progress.position(), 16);  // the bar is filled
         } else {
-            EXPECT_EQ(window.errorTexts(), std::vector<std::string>{wrongSizeText});
-            EXPECT_EQ(window.bars[info.barId].position, 1);
+            EXPECT_EQ(result.ending, PartitionEnding::Failed);
+            EXPECT_EQ(result.failure, PartitionFailure::PartitionWrongSize);
+            EXPECT_EQ(progress.position(), 1);
         }
+        EXPECT_EQ(result.transferred, 1);
         EXPECT_EQ(stored().size(), header.size() + 2069);
     }
 }
 
-TEST_F(PacketReceiverTest, LengthFieldOf3000EndsThePartitionButMarksItCutShort) {
+TEST_F(PacketReceiverTest, LengthFieldOf3000EndsThePartitionAndSaysSo) {
     const Bytes full = frames::dataPacket(1);
     script(1, {{full}, {frames::withLengthField(frames::dataPacket(2), 3000)}, {full}});
 
-    EXPECT_EQ(receive(Partition::ChannelDatabase), 0);
+    const PartitionResult result = receive(Partition::ChannelDatabase);
 
-    EXPECT_EQ(window.errorTexts(), std::vector<std::string>{"Packet length wrong"});
-    EXPECT_TRUE(state.partitionCutShort);
+    EXPECT_EQ(result.ending, PartitionEnding::CutShortByBox);
+    EXPECT_EQ(result.failure, PartitionFailure::None);
+    EXPECT_TRUE(result.packetLengthWrong);
+    EXPECT_EQ(result.transferred, 1);
     EXPECT_EQ(stored(), frames::concat({header, full}));  // what came before stays
     EXPECT_EQ(box.enqs, 3);
 }
@@ -186,7 +192,7 @@ TEST_F(PacketReceiverTest, EachPacketIsStoredAfterTheNextIsAskedFor) {
     std::vector<int> requestsAtWrite;
     file.onWrite = [&](std::size_t) { requestsAtWrite.push_back(box.enqs); };
 
-    EXPECT_EQ(receive(Partition::FlashDatabase), 0);
+    EXPECT_EQ(receive(Partition::FlashDatabase).ending, PartitionEnding::CutShortByBox);
 
     // The header, then packet 1 after the request for 2, packet 2 after the request for 3
     // (which the box no longer answers: the partition ends).
@@ -198,21 +204,20 @@ struct WriteFailure {
     const char* name;
     int failAt;  // 1: the header, 2: the first data packet
     WriteResult result;
-    const char* message;
+    PartitionFailure failure;
     int requests;  // ENQs sent: a data packet is stored after the next request is out
 };
 
 TEST_F(PacketReceiverTest, WriteFailuresEndThePartition) {
     const std::vector<WriteFailure> cases = {
-        {"header write fails", 1, {0, true}, "Failed to write to the file ", 1},
-        {"header write reports 0 bytes", 1, {0, false}, "Wrong number of bytes written", 1},
-        {"data write fails", 2, {0, true}, "Failed to write to the file ", 3},
-        {"data write reports 0 bytes", 2, {0, false}, "Wrong number of bytes written", 3},
-        {"data write reports a part", 2, {1000, false}, "Wrong number of bytes written", 3},
+        {"header write fails", 1, {0, true}, PartitionFailure::WriteFailed, 1},
+        {"header write reports 0 bytes", 1, {0, false}, PartitionFailure::WrongByteCount, 1},
+        {"data write fails", 2, {0, true}, PartitionFailure::WriteFailed, 3},
+        {"data write reports 0 bytes", 2, {0, false}, PartitionFailure::WrongByteCount, 3},
+        {"data write reports a part", 2, {1000, false}, PartitionFailure::WrongByteCount, 3},
     };
     for (const WriteFailure& c : cases) {
         SCOPED_TRACE(c.name);
-        window = {};
         script(1, {{frames::dataPacket(1)}, {frames::dataPacket(2)}});
         box.serveFrom(0);
         file.failWriteOf = ".ur1";
@@ -221,10 +226,11 @@ TEST_F(PacketReceiverTest, WriteFailuresEndThePartition) {
         ASSERT_TRUE(file.create(path.c_str()));
         const int enqsBefore = box.enqs;
 
-        EXPECT_EQ(receive(Partition::FlashDatabase), 1);
+        const PartitionResult result = receive(Partition::FlashDatabase);
 
-        EXPECT_EQ(window.errorTexts(), std::vector<std::string>{c.message});
-        EXPECT_EQ(window.bars[1007].position, 0);
+        EXPECT_EQ(result.ending, PartitionEnding::Failed);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(progress.position(), 0);
         EXPECT_EQ(box.enqs - enqsBefore, c.requests);
     }
 }
@@ -237,9 +243,10 @@ TEST_F(PacketReceiverTest, CancelIsSeenBeforeTheNextRequest) {
         }
     };
 
-    EXPECT_EQ(receive(Partition::FlashDatabase), 1);
+    const PartitionResult result = receive(Partition::FlashDatabase);
 
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(result.ending, PartitionEnding::Failed);
+    EXPECT_EQ(result.failure, PartitionFailure::Cancelled);
     EXPECT_EQ(stored().size(), header.size() + 2 * 2069);
     EXPECT_EQ(box.enqs, 3);  // the header and the two packets asked for before the cancel
 }
@@ -251,9 +258,9 @@ TEST_F(PacketReceiverTest, CancelDuringTheHeaderReadEndsWithoutAMessage) {
     box.partitions[0].replies[0].bytes.clear();  // the header read brings nothing
     state.cancelRequested = 1;
 
-    EXPECT_EQ(receive(Partition::FlashDatabase), 1);
+    const PartitionResult result = receive(Partition::FlashDatabase);
 
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(result.failure, PartitionFailure::Cancelled);
     EXPECT_TRUE(stored().empty());
 }
 
@@ -276,10 +283,13 @@ TEST_F(PacketReceiverTest, ReadCutShortByCancelIsNotTheEndOfThePartition) {
         test::FaultyOutputFile caseFile;
         ASSERT_TRUE(caseFile.create(dir.file("cut.ur5").c_str()));
 
-        EXPECT_EQ(receiver.receivePartition(rig.context, Partition::ApplicationSoftware, caseFile),
-                  1);
+        PacketLine line = rig.context.packetLine();
+        test::RecordingProgress caseProgress;
+        const PartitionResult result = receiver.receivePartition(
+            line, rig.settings, Partition::ApplicationSoftware, caseFile, caseProgress);
         caseFile.close();
-        EXPECT_TRUE(rig.window.messages.empty());
+        EXPECT_EQ(result.ending, PartitionEnding::Failed);
+        EXPECT_EQ(result.failure, PartitionFailure::Cancelled);
     }
 }
 
@@ -291,17 +301,16 @@ TEST_F(PacketReceiverTest, FailedDataReadIsTold) {
         }
     };
 
-    EXPECT_EQ(receive(Partition::ApplicationSoftware), 1);
+    const PartitionResult result = receive(Partition::ApplicationSoftware);
 
-    EXPECT_EQ(
-        window.errorTexts(),
-        std::vector<std::string>{"Error - Cannot read port\n\nRestart program and try again"});
+    EXPECT_EQ(result.ending, PartitionEnding::Failed);
+    EXPECT_EQ(result.failure, PartitionFailure::CannotReadPort);
 }
 
 TEST_F(PacketReceiverTest, TimeoutsAreSetAfterTheHeaderAndDataReadsAskForAFullPacket) {
     script(1, {{frames::dataPacket(1)}});
 
-    EXPECT_EQ(receive(Partition::FlashDatabase), 0);
+    EXPECT_EQ(receive(Partition::FlashDatabase).failure, PartitionFailure::None);
 
     ASSERT_EQ(link.timeouts().size(), 2u);
     EXPECT_EQ(link.timeouts()[1].readMs, 1000);
@@ -327,24 +336,24 @@ TEST_F(PacketReceiverTest, PacketLengthMustLeaveTheReadInsideTheBuffer) {
     };
     for (const PacketLengthCase& c : cases) {
         SCOPED_TRACE(c.packetLength);
-        window = {};
         settings.packetLengthOverride = c.packetLength;
         script(1, {{frames::dataPacket(1, 2979)}});
         box.serveFrom(0);
         const std::size_t readsBefore = link.reads().size();
         ASSERT_TRUE(file.create(path.c_str()));
 
-        EXPECT_EQ(receive(Partition::FlashDatabase), c.result);
+        const PartitionResult result = receive(Partition::FlashDatabase);
+        EXPECT_EQ(result.stopped() ? 1 : 0, c.result);
 
         for (std::size_t i = readsBefore; i < link.reads().size(); ++i) {
             EXPECT_LE(link.reads()[i].asked, packetBufferSize);
         }
         if (c.result == 1) {
-            ASSERT_EQ(window.errorTexts().size(), 1u);
-            EXPECT_NE(window.errorTexts()[0].find("PacketLength"), std::string::npos);
+            EXPECT_EQ(result.failure, PartitionFailure::PacketLengthTooLarge);
+            EXPECT_EQ(result.value, c.packetLength);
             EXPECT_EQ(link.reads().size() - readsBefore, 1u);  // the header alone
         } else {
-            EXPECT_TRUE(window.messages.empty());
+            EXPECT_EQ(result.failure, PartitionFailure::None);
             EXPECT_EQ(link.reads()[readsBefore + 1].asked, 3000u);
         }
         EXPECT_EQ(stored().size(), (c.result == 0 ? header.size() : 0) + c.stored);

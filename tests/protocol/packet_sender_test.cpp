@@ -5,11 +5,11 @@
 #include <climits>
 #include <string>
 
+#include "format/frame.h"
 #include "image/stdio_files.h"
-#include "protocol/frame.h"
 #include "support/fake_serial_link.h"
 #include "support/frame_builder.h"
-#include "support/recording_window.h"
+#include "support/recording_progress.h"
 #include "support/scripted_upload_box.h"
 #include "support/temp_dir.h"
 #include "support/transfer_rig.h"
@@ -17,7 +17,6 @@
 namespace vx20::test {
 namespace {
 
-constexpr int bar = 1009;
 const Bytes header = frames::header(9, 0);
 const Bytes packet1 = frames::dataPacket(1);
 const Bytes packet2 = frames::dataPacket(2);
@@ -28,21 +27,33 @@ class PacketSenderTest : public ::testing::Test, public TransferRig {
   protected:
     // Sends `contents` as one partition of `count` data packets; the box has asked for
     // the header already unless `askFirst` is false.
-    int send(const Bytes& contents, std::int32_t count, bool askFirst = true) {
+    PartitionResult send(const Bytes& contents, std::int32_t count, bool askFirst = true) {
         frames::writeBytes(dir.path() / "box.ur4", contents);
         EXPECT_TRUE(file.open((dir.path() / "box.ur4").string().c_str()));
         if (askFirst) {
             link.arrive(ENQ);
         }
-        PacketSender sender(context, file);
-        return sender.sendPartition(count, frameLength(contents.data() + headerAt), bar);
+        PacketLine line = context.packetLine();
+        PacketSender sender(line, file);
+        return sender.sendPartition(count, frameLength(contents.data() + headerAt), headerAt,
+                                    progress);
     }
 
     std::size_t headerAt = 0;
     TempDir dir;
     ScriptedUploadBox box{link};
     StdioUploadFile file;
+    RecordingProgress progress;
 };
+
+// Sends a partition of `count` data packets from `file` on `rig`'s line; the header's
+// length is that of `header`.
+PartitionResult sendOn(TransferRig& rig, UploadFile& file, std::int32_t count,
+                       RecordingProgress& progress) {
+    PacketLine line = rig.context.packetLine();
+    PacketSender sender(line, file);
+    return sender.sendPartition(count, frameLength(header.data()), 0, progress);
+}
 
 // One partition of {header, packet1, packet2} sent to a box of its own that answers
 // frame `answeredFrame` with `answer`; for tables of what the box says after a frame.
@@ -54,32 +65,28 @@ struct AnsweredRun : TransferRig {
         EXPECT_TRUE(file.open(path.string().c_str()));
         link.arrive(ENQ);
     }
-    int send() {
-        PacketSender sender(context, file);
-        return sender.sendPartition(2, frameLength(header.data()), bar);
-    }
+    PartitionResult send() { return sendOn(*this, file, 2, progress); }
 
     ScriptedUploadBox box{link};
     StdioUploadFile file;
+    RecordingProgress progress;
 };
 
-TEST_F(PacketSenderTest, BoxAskingForEveryFrameGetsHeaderAndPacketsWithTitles) {
-    EXPECT_EQ(send(frames::concat({header, packet1, packet2}), 2), 0);
+TEST_F(PacketSenderTest, BoxAskingForEveryFrameGetsHeaderAndPackets) {
+    const PartitionResult result = send(frames::concat({header, packet1, packet2}), 2);
 
+    EXPECT_EQ(result.ending, PartitionEnding::Complete);
+    EXPECT_EQ(result.announced, 2);
+    EXPECT_EQ(result.transferred, 2);
     EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1, packet2}));
     ASSERT_EQ(link.timeouts().size(), 1u);
     EXPECT_EQ(link.timeouts()[0].readMs, 1000);
     EXPECT_EQ(link.timeouts()[0].writeMs, 1000);
     EXPECT_EQ(link.timeouts()[0].bytesWrittenBefore, 0u);
-    EXPECT_EQ(window.count("stepBar: 1009 1"), 2);
-    EXPECT_EQ(window.bars[bar].position, 2);
-    EXPECT_EQ(window.titles, std::vector<std::string>(3, "Sending Status - Packets lost: 0"));
-    // The title is drawn at once after every frame.
-    for (std::size_t i = 0; i + 1 < window.log.size(); ++i) {
-        if (window.log[i].rfind("setTitle", 0) == 0) {
-            EXPECT_EQ(window.log[i + 1], "repaint");
-        }
-    }
+    EXPECT_EQ(progress.through, 2);
+    EXPECT_EQ(progress.position(), 2);
+    // The count is reported after every frame, the header's too.
+    EXPECT_EQ(progress.lost, std::vector<std::uint16_t>(3, 0));
 }
 
 // What the box says after the first data packet, and what the sender makes of it.
@@ -91,40 +98,70 @@ TEST_F(PacketSenderTest, HeldByteDecidesAfterEachDataPacket) {
         int lost;
         int barPosition;
         std::int64_t lastFrameAtMs;
-        int lostInTitle;  // the title follows frames; nothing follows the last NAK
+        int lostReported;  // reported after each frame; nothing follows the last NAK
+        PartitionEnding ending;
     };
     const std::vector<Case> cases = {
-        {"ENQ: the next frame", {ENQ}, {header, packet1, packet2}, 0, 2, 0, 0},
+        {"ENQ: the next frame",
+         {ENQ},
+         {header, packet1, packet2},
+         0,
+         2,
+         0,
+         0,
+         PartitionEnding::Complete},
         {"NAK then ENQ: the same packet again",
          {NAK, ENQ},
          {header, packet1, packet1, packet2},
          1,
          3,
          0,
-         1},
-        {"another byte then ENQ: skipped", {0x41, ENQ}, {header, packet1, packet2}, 0, 2, 0, 0},
+         1,
+         PartitionEnding::Complete},
+        {"another byte then ENQ: skipped",
+         {0x41, ENQ},
+         {header, packet1, packet2},
+         0,
+         2,
+         0,
+         0,
+         PartitionEnding::Complete},
         {"silence, ENQ held: sent after one time-out",
          {},
          {header, packet1, packet2},
          0,
          2,
          1000,
-         0},
-        {"NAK then silence: counted twice, done", {NAK}, {header, packet1}, 2, 2, 0, 0},
-        {"ACK then silence: done, bar full", {ACK}, {header, packet1}, 0, 2, 0, 0},
+         0,
+         PartitionEnding::Complete},
+        {"NAK then silence: counted twice, done",
+         {NAK},
+         {header, packet1},
+         2,
+         2,
+         0,
+         0,
+         PartitionEnding::CutShortByBox},
+        {"ACK then silence: done, bar full",
+         {ACK},
+         {header, packet1},
+         0,
+         2,
+         0,
+         0,
+         PartitionEnding::CutShortByBox},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AnsweredRun run(dir, 1, c.answer);
 
-        EXPECT_EQ(run.send(), 0);
+        EXPECT_EQ(run.send().ending, c.ending);
         EXPECT_EQ(run.box.frames, c.frames);
-        EXPECT_EQ(run.state.lostPackets, c.lost);
-        EXPECT_EQ(run.state.packetsLost, c.lost > 0);
-        EXPECT_EQ(run.window.bars[bar].position, c.barPosition);
+        EXPECT_EQ(run.state.lost.count, c.lost);
+        EXPECT_EQ(run.state.lost.any, c.lost > 0);
+        EXPECT_EQ(run.progress.position(), c.barPosition);
         EXPECT_EQ(run.link.writes().back().atMs, c.lastFrameAtMs);
-        EXPECT_EQ(run.window.title,
-                  "Sending Status - Packets lost: " + std::to_string(c.lostInTitle));
+        EXPECT_EQ(run.progress.lost.back(), c.lostReported);
     }
 }
 
@@ -147,10 +184,10 @@ TEST_F(PacketSenderTest, LastPacketRejectedIsSentAgain) {
         SCOPED_TRACE(c.name);
         AnsweredRun run(dir, 2, c.answer);
 
-        EXPECT_EQ(run.send(), 0);
+        EXPECT_EQ(run.send().failure, PartitionFailure::None);
         EXPECT_EQ(run.box.frames, c.frames);
-        EXPECT_EQ(run.state.lostPackets, c.lost);
-        EXPECT_EQ(run.state.packetsLost, c.lost > 0);
+        EXPECT_EQ(run.state.lost.count, c.lost);
+        EXPECT_EQ(run.state.lost.any, c.lost > 0);
     }
 }
 
@@ -163,14 +200,15 @@ TEST_F(PacketSenderTest, ReadCutShortByCancelSendsNothingMore) {
             state.cancelRequested = 1;  // lands during the read after packet 1
         }
     };
-    EXPECT_EQ(send(frames::concat({header, packet1, packet2}), 2), 1);
+    EXPECT_EQ(send(frames::concat({header, packet1, packet2}), 2).failure,
+              PartitionFailure::Cancelled);
     EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1}));
 }
 
 TEST_F(PacketSenderTest, ZeroPacketsSendsTheHeaderAlone) {
-    EXPECT_EQ(send(frames::concat({header, packet1}), 0), 0);
+    EXPECT_EQ(send(frames::concat({header, packet1}), 0).ending, PartitionEnding::Complete);
     EXPECT_EQ(box.frames, std::vector<Bytes>{header});
-    EXPECT_EQ(window.count("stepBar"), 0);
+    EXPECT_EQ(progress.through, 0);
     EXPECT_EQ(link.pendingBytes(), 1u);  // the box's ENQ for a packet that is not sent
 }
 
@@ -179,14 +217,15 @@ TEST_F(PacketSenderTest, HeaderWaitHasNoLimitAndSkipsOtherBytes) {
     link.arriveAfter(90'000, {ENQ});
     box.answerAfterFrame[0] = {ACK};
 
-    EXPECT_EQ(send(frames::concat({header, packet1}), 1, false), 0);
+    EXPECT_EQ(send(frames::concat({header, packet1}), 1, false).failure, PartitionFailure::None);
     EXPECT_EQ(box.frames, std::vector<Bytes>{header});
     EXPECT_EQ(link.writes().front().atMs, 90'000);
 }
 
 TEST_F(PacketSenderTest, SilentBoxAfterEnqGetsOneFramePerTimeout) {
     box.answerAfterFrame = {{0, {}}, {1, {}}, {2, {}}, {3, {}}};
-    EXPECT_EQ(send(frames::concat({header, packet1, packet2}), 3), 0);
+    EXPECT_EQ(send(frames::concat({header, packet1, packet2}), 3).ending,
+              PartitionEnding::Complete);
 
     ASSERT_EQ(link.writes().size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -236,16 +275,16 @@ TEST_F(PacketSenderTest, DataPacketsAreAlways2069BytesPaddedPastTheEnd) {
         StdioUploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur2").string().c_str()));
         rig.link.arrive(ENQ);
-        PacketSender sender(rig.context, caseFile);
-        EXPECT_EQ(sender.sendPartition(c.count, frameLength(header.data()), bar), 0);
+        RecordingProgress caseProgress;
+        EXPECT_EQ(sendOn(rig, caseFile, c.count, caseProgress).ending, PartitionEnding::Complete);
         EXPECT_EQ(rig.box.frames, c.frames);
     }
 }
 
 TEST_F(PacketSenderTest, UrtHeaderIsTakenAfterTheSixBytePrefix) {
-    state.urtMode = 1;
     headerAt = 6;
-    EXPECT_EQ(send(frames::urtFile(3, frames::concat({header, packet1, packet2})), 2), 0);
+    EXPECT_EQ(send(frames::urtFile(3, frames::concat({header, packet1, packet2})), 2).ending,
+              PartitionEnding::Complete);
     EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1, packet2}));
 }
 
@@ -270,10 +309,10 @@ TEST_F(PacketSenderTest, NakStepsBackOnePacketButNeverBeforeTheFile) {
         StdioUploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "case.ur3").string().c_str()));
         rig.link.arrive(ENQ);
-        PacketSender sender(rig.context, caseFile);
-        EXPECT_EQ(sender.sendPartition(3, frameLength(header.data()), bar), 0);
+        RecordingProgress caseProgress;
+        EXPECT_EQ(sendOn(rig, caseFile, 3, caseProgress).failure, PartitionFailure::None);
         EXPECT_EQ(rig.box.frames, c.frames);
-        EXPECT_EQ(rig.state.lostPackets, 1);
+        EXPECT_EQ(rig.state.lost.count, 1);
     }
 }
 
@@ -299,32 +338,28 @@ TEST_F(PacketSenderTest, RejectedShortLastPacketIsSentAgainWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSerialLink caseLink;
-        ScriptedUploadBox caseBox{caseLink};
-        TransferState caseState;
-        TransferContext caseContext{caseLink, window, pump, priorities, settings, caseState};
-        caseBox.answerAfterFrame[2] = c.answer;
+        CaseRig<ScriptedUploadBox> rig{settings};
+        rig.box.answerAfterFrame[2] = c.answer;
         frames::writeBytes(dir.path() / "short.ur3", frames::concat({header, packet1, shortFrame}));
         StdioUploadFile caseFile;
         ASSERT_TRUE(caseFile.open((dir.path() / "short.ur3").string().c_str()));
-        caseLink.arrive(ENQ);
-        PacketSender sender(caseContext, caseFile);
-        EXPECT_EQ(sender.sendPartition(2, frameLength(header.data()), bar), 0);
-        EXPECT_EQ(caseBox.frames, c.frames);
-        EXPECT_EQ(caseState.lostPackets, c.lost);
+        rig.link.arrive(ENQ);
+        RecordingProgress caseProgress;
+        EXPECT_EQ(sendOn(rig, caseFile, 2, caseProgress).failure, PartitionFailure::None);
+        EXPECT_EQ(rig.box.frames, c.frames);
+        EXPECT_EQ(rig.state.lost.count, c.lost);
     }
 }
 
-// Cancel, a failed read and a failed write each stop the partition with result 1.
+// Cancel, a failed read and a failed write each stop the partition, each saying which.
 TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
     struct Case {
         const char* name;
         std::function<void(FakeSerialLink&, ScriptedUploadBox&, CountingPump&, TransferState&)> arm;
         bool boxAsksFirst;
         std::size_t framesSent;
-        std::vector<std::string> errors;
+        PartitionFailure failure;
     };
-    const std::string readFailed = "Error - Cannot read port\n\nRestart program and try again";
     const std::vector<Case> cases = {
         {"cancel in the header wait",
          [](auto&, auto&, CountingPump& p, TransferState& s) {
@@ -334,9 +369,7 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
                  }
              };
          },
-         false,
-         0,
-         {}},
+         false, 0, PartitionFailure::Cancelled},
         {"cancel in the data wait",
          [](auto&, ScriptedUploadBox& b, CountingPump& p, TransferState& s) {
              b.answerAfterFrame[0] = {0x41};
@@ -346,9 +379,7 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
                  }
              };
          },
-         true,
-         1,
-         {}},
+         true, 1, PartitionFailure::Cancelled},
         // Silence after an ENQ normally sends the next frame; not once Cancel came.
         {"cancel during a silent read with ENQ held",
          [](auto&, ScriptedUploadBox& b, CountingPump& p, TransferState& s) {
@@ -359,34 +390,24 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
                  }
              };
          },
-         true,
-         2,
-         {}},
+         true, 2, PartitionFailure::Cancelled},
         {"read fails in the header wait",
-         [](FakeSerialLink& l, auto&, auto&, auto&) { l.failReadsAfter(2500); },
-         false,
-         0,
-         {readFailed}},
+         [](FakeSerialLink& l, auto&, auto&, auto&) { l.failReadsAfter(2500); }, false, 0,
+         PartitionFailure::CannotReadPort},
         {"read fails in the data wait",
          [](FakeSerialLink& l, ScriptedUploadBox& b, auto&, auto&) {
              b.answerAfterFrame[0] = {ACK};
              b.afterFrame = [&l](int) { l.failReadsAfter(0); };
          },
-         true,
-         1,
-         {readFailed}},
+         true, 1, PartitionFailure::CannotReadPort},
         {"header write fails",
-         [](FakeSerialLink& l, auto&, auto&, auto&) { l.setWritesFail(true); },
-         true,
-         0,
-         {"Header packet NOT sent!"}},
+         [](FakeSerialLink& l, auto&, auto&, auto&) { l.setWritesFail(true); }, true, 0,
+         PartitionFailure::HeaderNotSent},
         {"data write fails",
          [](FakeSerialLink& l, ScriptedUploadBox& b, auto&, auto&) {
              b.afterFrame = [&l](int) { l.setWritesFail(true); };
          },
-         true,
-         1,
-         {"Packet NOT sent!"}},
+         true, 1, PartitionFailure::PacketNotSent},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,14 +419,11 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
         if (c.boxAsksFirst) {
             rig.link.arrive(ENQ);
         }
-        PacketSender sender(rig.context, caseFile);
-        EXPECT_EQ(sender.sendPartition(2, frameLength(header.data()), bar), 1);
+        RecordingProgress caseProgress;
+        const PartitionResult result = sendOn(rig, caseFile, 2, caseProgress);
+        EXPECT_EQ(result.ending, PartitionEnding::Failed);
+        EXPECT_EQ(result.failure, c.failure);
         EXPECT_EQ(rig.box.frames.size(), c.framesSent);
-        EXPECT_EQ(rig.window.errorTexts(), c.errors);
-        for (const auto& m : rig.window.messages) {
-            EXPECT_EQ(m.icon, MessageIcon::Error);
-            EXPECT_EQ(m.owner, MessageOwner::StatusDialog);
-        }
         EXPECT_LT(rig.link.nowMs(), 4000);
     }
 }
@@ -413,16 +431,17 @@ TEST_F(PacketSenderTest, StopsOnCancelReadFailureAndWriteFailure) {
 // A count near 2^31 from a .urt file must not overflow the frame loop.
 TEST_F(PacketSenderTest, LargestCountStillSendsUntilTheBoxFallsSilent) {
     box.answerAfterFrame[1] = {ACK};
-    EXPECT_EQ(send(frames::concat({header, packet1}), INT32_MAX), 0);
+    EXPECT_EQ(send(frames::concat({header, packet1}), INT32_MAX).ending,
+              PartitionEnding::CutShortByBox);
     EXPECT_EQ(box.frames, (std::vector<Bytes>{header, packet1}));
-    EXPECT_EQ(window.bars[bar].position, INT32_MAX);
+    EXPECT_EQ(progress.position(), INT32_MAX);
 }
 
 TEST_F(PacketSenderTest, HeaderLengthBeyondTheBufferNeverReadsPastIt) {
     Bytes longHeader = header;
     longHeader[2] = 0x0F;  // length field 4095
     longHeader[3] = 0xFF;
-    EXPECT_EQ(send(longHeader, 0), 0);
+    EXPECT_EQ(send(longHeader, 0).ending, PartitionEnding::Complete);
     ASSERT_EQ(box.frames.size(), 1u);
     EXPECT_EQ(box.frames[0].size(), packetBufferSize);
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/partition.h"
+#include "format/partition.h"
 
 namespace vx20::test::frames {
 

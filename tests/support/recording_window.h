@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/message_pump.h"
+#include "port/message_pump.h"
 #include "transfer/transfer_window.h"
 
 namespace vx20::test {

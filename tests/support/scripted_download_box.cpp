@@ -1,6 +1,6 @@
 #include "support/scripted_download_box.h"
 
-#include "protocol/frame.h"
+#include "format/frame.h"
 
 namespace vx20::test {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "protocol/frame.h"
+#include "format/frame.h"
 
 namespace vx20::test {
 

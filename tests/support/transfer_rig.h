@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "image/output_file.h"
+#include "image/upload_file.h"
 #include "platform/platform.h"
+#include "port/priorities.h"
 #include "settings/settings.h"
 #include "support/fake_serial_link.h"
 #include "support/recording_window.h"
 #include "transfer/download.h"
-#include "transfer/priorities.h"
 #include "transfer/run_transfer.h"
 #include "transfer/transfer_context.h"
 #include "transfer/transfer_state.h"
@@ -45,7 +46,12 @@ class RecordingPriorities : public Priorities {
 };
 
 struct TransferRig {
-    TransferRig() = default;
+    TransferRig() {
+        window.onMessage = [this](const RecordingWindow::Message&) {
+            shownWith.push_back(
+                std::string{link.isOpen() ? 'L' : '-', uploadFile->isOpen() ? 'F' : '-'});
+        };
+    }
     TransferRig(const TransferRig&) = delete;
     TransferRig& operator=(const TransferRig&) = delete;
 
@@ -62,7 +68,8 @@ struct TransferRig {
     }
     TransferOutcome upload(const std::string& path) {
         const platform::TransferFileSet files;
-        return runTransfer(TransferKind::Upload, context, path.c_str(), files.files());
+        return runTransfer(TransferKind::Upload, context, path.c_str(),
+                           {files.files().written, *uploadFile});
     }
 
     FakeSerialLink link;
@@ -72,6 +79,11 @@ struct TransferRig {
     Settings settings;
     TransferState state;
     TransferContext context{link, window, pump, priorities, settings, state};
+    // The file an upload sends from: the platform's, as the programs give it.
+    const std::unique_ptr<UploadFile> uploadFile = platform::makeUploadFile();
+    // For each message shown, what was open while it showed: "L" the link, then "F" the
+    // upload's file; "-" in that place when not (a window.onMessage of a test replaces it).
+    std::vector<std::string> shownWith;
 };
 
 // A rig of its own for one case of a table, with a scripted box (ScriptedUploadBox or

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "download_fixture.h"
-#include "protocol/frame.h"
+#include "format/frame.h"
 #include "transfer/download.h"
 
 namespace vx20::test {
@@ -16,11 +17,19 @@ constexpr const char* oldContent = "left over from an earlier download";
 constexpr const char* headerNotReceived = "Header packet NOT received!";
 constexpr const char* failedHeader = "Failed to read header packet";
 
+// A message and what was still there while it showed: "L" the link open, "F" a partition
+// file open, "5" a .ur5 on disk; "-" in that place when not. A partition that fails is
+// closed, and a failed .ur5 deleted, only once its message has been dismissed.
+struct Shown {
+    std::string text;  // "~text": a message containing text
+    const char* with;
+};
+
 // How a download ends early, and what it must leave behind.
 struct Ending {
     const char* name;
     std::function<void(DownloadTest&)> arrange;  // after the image is scripted
-    std::vector<std::string> messages;  // texts in order; "~text": a message containing text
+    std::vector<Shown> messages;                 // in order
     // Per partition file .ur1 .. .ur5: 'c' complete, 'p' created and holding part of it,
     // 'e' created and empty, 'o' the older file untouched, 'x' deleted.
     const char* files;
@@ -73,6 +82,11 @@ TEST_P(DownloadEndingTest, EndsWithItsMessageClosesThePortAndLeavesTheRightFiles
         dir.write(fileName(suffix).substr(dir.path().string().size() + 1), oldContent);
     }
     scriptImage(3);
+    std::vector<std::string> with;
+    window.onMessage = [this, &with](const RecordingWindow::Message&) {
+        with.push_back(std::string{link.isOpen() ? 'L' : '-', file.isOpen() ? 'F' : '-',
+                                   exists("ur5") ? '5' : '-'});
+    };
     ending.arrange(*this);
 
     EXPECT_FALSE(run().completed());
@@ -80,12 +94,13 @@ TEST_P(DownloadEndingTest, EndsWithItsMessageClosesThePortAndLeavesTheRightFiles
     const auto texts = messageTexts();
     ASSERT_EQ(texts.size(), ending.messages.size()) << ::testing::PrintToString(texts);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const std::string& expected = ending.messages[i];
+        const std::string& expected = ending.messages[i].text;
         if (expected.front() == '~') {
             EXPECT_NE(texts[i].find(expected.substr(1)), std::string::npos) << texts[i];
         } else {
             EXPECT_EQ(texts[i], expected);
         }
+        EXPECT_EQ(with[i], ending.messages[i].with) << texts[i];
         EXPECT_EQ(window.messages[i].caption, "Error");
         EXPECT_EQ(window.messages[i].icon, MessageIcon::Error);
     }
@@ -202,36 +217,55 @@ const std::vector<Ending> endings = {
      "ccooo"},
     {"ResourceHeaderNotReceived",
      [](DownloadTest& t) { t.box.partitions[2].replies = {{}}; },
-     {headerNotReceived, failedHeader},
+     {{headerNotReceived, "LF5"}, {failedHeader, "LF5"}},
      "cceoo"},
     {"ApplicationSoftwareHeaderNotReceived",
      [](DownloadTest& t) { t.box.partitions[4].replies = {{}}; },
-     {headerNotReceived, failedHeader},
+     {{headerNotReceived, "LF5"}, {failedHeader, "LF5"}},
      "ccccx"},
+    {"ResourceHeaderInvalid",
+     [](DownloadTest& t) { t.box.partitions[2].replies[0].bytes = frames::Bytes(40, 0x55); },
+     {{"Header Packet Invalid", "LF5"}, {failedHeader, "LF5"}},
+     "cceoo"},
     {"ChannelWrongSize",
      [](DownloadTest& t) {
          t.box.partitions[1].replies[2].bytes = frames::concat({{0x00}, frames::Bytes(2068, ETX)});
      },
-     {"Error - Partition is wrong size\n\nRestart Windows and try again"},
+     {{"Error - Partition is wrong size\n\nRestart Windows and try again", "LF5"}},
      "cpooo"},
     {"ResourceFileCannotBeCreated",
      [](DownloadTest& t) { t.file.failCreateOf = ".ur3"; },
-     {"Failed to create file"},
+     {{"Failed to create file", "L-5"}},
      "ccooo"},
     {"ApplicationSoftwareFileCannotBeCreated",
      [](DownloadTest& t) { t.file.failCreateOf = ".ur5"; },
-     {"Failed to create file"},
+     {{"Failed to create file", "L-5"}},
      "cccco"},
     {"EepromWriteFails",
      [](DownloadTest& t) {
          t.file.failWriteOf = ".ur4";
          t.file.failWriteAt = 2;
      },
-     {"Failed to write to the file "},
+     {{"Failed to write to the file ", "LF5"}},
      "cccpo"},
+    {"ApplicationSoftwareHeaderWriteReportsNothing",
+     [](DownloadTest& t) {
+         t.file.failWriteOf = ".ur5";
+         t.file.failWith = {0, false};
+     },
+     {{"Wrong number of bytes written", "LF5"}},
+     "ccccx"},
+    {"ApplicationSoftwareDataWriteReportsAPart",
+     [](DownloadTest& t) {
+         t.file.failWriteOf = ".ur5";
+         t.file.failWriteAt = 3;
+         t.file.failWith = {1000, false};
+     },
+     {{"Wrong number of bytes written", "LF5"}},
+     "ccccx"},
     {"LostPackets",
      [](DownloadTest& t) { t.box.partitions[1].replies[2].corruptTimes = 2; },
-     {"Sending Status - Packets lost: 2\nPlease reboot computer and start again"},
+     {{"Sending Status - Packets lost: 2\nPlease reboot computer and start again", "L-5"}},
      "ccccc"},
     {"PacketLengthWrongInChannel",
      [](DownloadTest& t) {
@@ -239,42 +273,42 @@ const std::vector<Ending> endings = {
          replies[2].bytes = frames::withLengthField(replies[2].bytes, 3000);
          replies.resize(3);  // the box then gets ready for Resource
      },
-     {"Packet length wrong", "~Transfer incomplete"},
+     {{"Packet length wrong", "LF5"}, {"~Transfer incomplete", "L-5"}},
      "cpccc"},
     {"PortGoneInStage1",
      [](DownloadTest& t) {
          static_cast<DownloadEndingTest&>(t).failReadsWhen([] { return true; });
      },
-     {cannotReadPort},
+     {{cannotReadPort, "L-5"}},
      "ooooo"},
     {"PortGoneInStage2",
      [](DownloadTest& t) {
          auto& e = static_cast<DownloadEndingTest&>(t);
          e.failReadsWhen([&e] { return e.link.reads().size() == 1; });
      },
-     {cannotReadPort},
+     {{cannotReadPort, "L-5"}},
      "ooooo"},
     {"PortGoneBeforeChannel",
      [](DownloadTest& t) {
          auto& e = static_cast<DownloadEndingTest&>(t);
          e.failReadsWhen([&e] { return e.inWaitBefore(1); });
      },
-     {cannotReadPort},
+     {{cannotReadPort, "L-5"}},
      "coooo"},
     {"PortGoneBeforeApplicationSoftware",
      [](DownloadTest& t) {
          auto& e = static_cast<DownloadEndingTest&>(t);
          e.failReadsWhen([&e] { return e.inWaitBefore(4); });
      },
-     {cannotReadPort},
+     {{cannotReadPort, "L-5"}},
      "cccco"},
     {"PortGoneAtEepromHeader",
      [](DownloadTest& t) { static_cast<DownloadEndingTest&>(t).failReadsAtCreateOf("ur4"); },
-     {cannotReadPort},
+     {{cannotReadPort, "LF5"}},
      "ccceo"},
     {"PortGoneAtApplicationSoftwareHeader",
      [](DownloadTest& t) { static_cast<DownloadEndingTest&>(t).failReadsAtCreateOf("ur5"); },
-     {cannotReadPort},
+     {{cannotReadPort, "LF5"}},
      "ccccx"},
     {"PortGoneReceivingResource",
      [](DownloadTest& t) {
@@ -282,7 +316,7 @@ const std::vector<Ending> endings = {
          e.box.partitions[2].replies[2].bytes.clear();  // the line goes dead at packet 2
          e.failReadsWhen([&e] { return e.receiving(2) && e.box.requests == 2; });
      },
-     {cannotReadPort},
+     {{cannotReadPort, "LF5"}},
      "ccpoo"},
     {"PortGoneReceivingApplicationSoftware",
      [](DownloadTest& t) {
@@ -290,7 +324,7 @@ const std::vector<Ending> endings = {
          e.box.partitions[4].replies[2].bytes.clear();
          e.failReadsWhen([&e] { return e.receiving(4) && e.box.requests == 2; });
      },
-     {cannotReadPort},
+     {{cannotReadPort, "LF5"}},
      "ccccx"},
     {"PacketLengthRaisedBeforeResource",
      [](DownloadTest& t) {
@@ -298,7 +332,7 @@ const std::vector<Ending> endings = {
          e.atPump([&e] { return e.inWaitBefore(2); },
                   [&e] { e.settings.packetLengthOverride = 2980; });
      },
-     {"~PacketLength 2980"},
+     {{"~PacketLength 2980", "LF5"}},
      "cceoo"},
 };
 
@@ -306,6 +340,56 @@ INSTANTIATE_TEST_SUITE_P(Endings, DownloadEndingTest, ::testing::ValuesIn(ending
                          [](const ::testing::TestParamInfo<Ending>& param) {
                              return std::string(param.param.name);
                          });
+
+// The index file is written before the box is called. When that fails the user is told
+// while the file is still open, and the download goes on to complete without it.
+TEST_F(DownloadTest, IndexFileFailureIsToldAndTheDownloadGoesOn) {
+    struct Case {
+        const char* name;
+        const char* failCreate;
+        int failWriteAt;
+        WriteResult result;
+        Shown first;
+    };
+    const std::vector<Case> cases = {
+        {"cannot be created", ".dat", 0, {}, {"Unable to create a file", "L--"}},
+        {"second line fails", "", 2, {0, true}, {"Failed to write to the file ", "LF-"}},
+        {"fifth line reports a part", "", 5, {3, false}, {"Wrong number of bytes written", "LF-"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaseRig<ScriptedDownloadBox> rig{settings};
+        TempDir caseDir;
+        const std::string index = caseDir.file("box.dat");
+        for (const PartitionInfo& info : partitionTable) {
+            const int count = info.partition == Partition::EepromDatabase ? 4 : 1;
+            rig.box.partitions.push_back(ScriptedDownloadBox::partition(1, count));
+        }
+        rig.box.announce();
+        FaultyOutputFile caseFile;
+        caseFile.failCreateOf = c.failCreate;
+        if (c.failWriteAt > 0) {
+            caseFile.failWriteOf = ".dat";
+            caseFile.failWriteAt = c.failWriteAt;
+            caseFile.failWith = c.result;
+        }
+        const std::string ur5 = index.substr(0, index.size() - 3) + "ur5";
+        std::vector<std::string> with;
+        rig.window.onMessage = [&](const RecordingWindow::Message&) {
+            with.push_back(std::string{rig.link.isOpen() ? 'L' : '-', caseFile.isOpen() ? 'F' : '-',
+                                       std::filesystem::exists(ur5) ? '5' : '-'});
+        };
+
+        EXPECT_TRUE(rig.download(index, caseFile).completed());
+
+        ASSERT_EQ(rig.window.messages.size(), 2u);
+        EXPECT_EQ(rig.window.messages[0].text, c.first.text);
+        EXPECT_EQ(rig.window.messages[0].caption, "Error");
+        EXPECT_EQ(with[0], c.first.with);
+        EXPECT_EQ(rig.window.messages[1].text, "Transfer Complete");
+        EXPECT_EQ(with[1], "--5");
+    }
+}
 
 }  // namespace
 }  // namespace vx20::test

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "download_fixture.h"
-#include "protocol/frame.h"
+#include "format/frame.h"
 #include "transfer/download.h"
 
 namespace vx20::test {
@@ -17,8 +17,8 @@ TEST_F(DownloadTest, LostPacketsAreReportedEvenWhenTheCountWrapsToZero) {
 
     EXPECT_FALSE(run().completed());
 
-    EXPECT_EQ(state.lostPackets, 0);  // 65,536 wrapped in 16 bits
-    EXPECT_TRUE(state.packetsLost);
+    EXPECT_EQ(state.lost.count, 0);  // 65,536 wrapped in 16 bits
+    EXPECT_TRUE(state.lost.any);
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].text,
               "Sending Status - Packets lost: 0\nPlease reboot computer and start again");

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "download_fixture.h"
-#include "protocol/frame.h"
+#include "format/frame.h"
 #include "transfer/transfer_outcome.h"
 
 namespace vx20::test {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "download_fixture.h"
+#include "format/frame.h"
 #include "image/image_set.h"
-#include "protocol/frame.h"
 
 namespace vx20::test {
 namespace {
@@ -241,7 +241,7 @@ TEST_F(DownloadTest, SecondDownloadStartsAfreshAndOpensThePortAgain) {
     scriptImage(2);
     box.partitions[1].replies[1].corruptTimes = 1;
     EXPECT_FALSE(run().completed());
-    EXPECT_EQ(state.lostPackets, 1);
+    EXPECT_EQ(state.lost.count, 1);
 
     ScriptedDownloadBox second{link};
     second.partitions = box.partitions;
@@ -251,8 +251,8 @@ TEST_F(DownloadTest, SecondDownloadStartsAfreshAndOpensThePortAgain) {
 
     EXPECT_TRUE(run().completed());
 
-    EXPECT_EQ(state.lostPackets, 0);
-    EXPECT_FALSE(state.packetsLost);
+    EXPECT_EQ(state.lost.count, 0);
+    EXPECT_FALSE(state.lost.any);
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"Transfer Complete"});
     EXPECT_EQ(link.openCount(), 2);
     EXPECT_EQ(link.closeCount(), 2);

@@ -7,17 +7,20 @@
 namespace vx20 {
 namespace {
 
-TEST(OpenLink, EachFailureShowsItsMessageOnTheMainWindow) {
+TEST(OpenLink, EachFailureShowsItsMessageOnTheMainWindowAndNotesIt) {
     const struct {
         OpenStatus status;
         const char* text;  // nullptr: no message
         const char* caption;
-        int result;
+        MessageId noted;
     } cases[] = {
-        {OpenStatus::Ok, nullptr, nullptr, 0},
-        {OpenStatus::CannotOpen, "Failed to create a handle to COM port", "Handle Error", 1},
-        {OpenStatus::CannotGetState, "Error while receiving COM port state", "Error", 1},
-        {OpenStatus::CannotSetState, "Error while setting COM port state", "Error", 1},
+        {OpenStatus::Ok, nullptr, nullptr, MessageId::None},
+        {OpenStatus::CannotOpen, "Failed to create a handle to COM port", "Handle Error",
+         MessageId::PortCannotOpen},
+        {OpenStatus::CannotGetState, "Error while receiving COM port state", "Error",
+         MessageId::PortCannotGetState},
+        {OpenStatus::CannotSetState, "Error while setting COM port state", "Error",
+         MessageId::PortCannotSetState},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text == nullptr ? "Ok" : c.text);
@@ -26,7 +29,9 @@ TEST(OpenLink, EachFailureShowsItsMessageOnTheMainWindow) {
         rig.settings.Port = "COM7";
         rig.settings.BAUD_RATE = 9600;
 
-        EXPECT_EQ(openLink(rig.context), c.result);
+        TransferOutcome outcome;
+        EXPECT_EQ(openLink(rig.context, outcome), c.noted == MessageId::None ? 0 : 1);
+        EXPECT_EQ(outcome.message, c.noted);
 
         EXPECT_EQ(rig.link.openedPort(), "COM7");
         EXPECT_EQ(rig.link.openedBaud(), 9600);

@@ -78,6 +78,8 @@ TEST_F(UploadFilesTest, FilesWithoutAReadableHeaderAreRefusedBeforeSending) {
         const std::string text = rig.window.errorTexts()[0];
         EXPECT_EQ(text.rfind(c.messageStart, 0), 0u) << text;
         EXPECT_NE(text.find(checked.string()), std::string::npos) << text;
+        // Refused while the file and the port are open; both are closed after the message.
+        EXPECT_EQ(rig.shownWith, std::vector<std::string>{"LF"});
         EXPECT_EQ(rig.box.enqs, 0);
         EXPECT_EQ(rig.link.written(), c.urt ? Bytes{ETB} : frames::concat({{ETB}, flash, {ETB}}));
         EXPECT_TRUE(statusMessages().empty());
@@ -148,6 +150,7 @@ TEST_F(UploadFilesTest, PathsThatDoNotFitAreRefusedBeforeThePortOpens) {
             EXPECT_TRUE(rig.link.written().empty());
             EXPECT_EQ(rig.window.errorTexts().size(), 1u);
             EXPECT_EQ(rig.window.count("resizeControl"), 0);
+            EXPECT_EQ(rig.shownWith, std::vector<std::string>{"--"});
         } else {
             EXPECT_EQ(rig.box.frames.size(), 1u);
             EXPECT_TRUE(rig.window.errorTexts().empty());

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/frame.h"
-#include "protocol/partition.h"
+#include "format/frame.h"
+#include "format/partition.h"
 #include "support/fake_serial_link.h"
 #include "support/frame_builder.h"
 #include "support/open_files.h"

@@ -1,6 +1,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "transfer/transfer_outcome.h"
 #include "transfer/upload_fixture.h"
@@ -22,6 +23,9 @@ struct OutcomeCase {
     const char* endings;
     std::array<std::int32_t, partitionCount> sent;
     std::size_t framesOnLine;  // header and data frames written
+    // For each message, what was open while it showed: "L" the link, "F" the file being
+    // sent ("-" where not). A failure is shown before the file and the port are closed.
+    std::vector<std::string> shownWith;
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* out) {
@@ -78,6 +82,7 @@ TEST_P(UploadOutcomeTest, TellsHowTheUploadAndEachPartitionEnded) {
         }
     }
     EXPECT_EQ(box.frames.size(), c.framesOnLine);
+    EXPECT_EQ(shownWith, c.shownWith);
     if (c.message != MessageId::None && c.message != MessageId::PacketsLost) {
         EXPECT_EQ(window.errorTexts(), std::vector<std::string>{messageText(c.message).text});
     }
@@ -94,7 +99,8 @@ const OutcomeCase outcomeCases[] = {
                 0,
                 "c--c-",
                 {16, 0, 0, 4, 0},
-                1 + 16 + 1 + 4},
+                1 + 16 + 1 + 4,
+                {"--"}},
     // The first data frame is rejected once and sent again.
     OutcomeCase{"PacketsLost",
                 [](UploadOutcomeTest& t) {
@@ -106,7 +112,8 @@ const OutcomeCase outcomeCases[] = {
                 1,
                 "c--c-",
                 {16, 0, 0, 4, 0},
-                1 + 17 + 1 + 4},
+                1 + 17 + 1 + 4,
+                {"L-"}},
     // After the fifth data frame the box answers neither ENQ nor NAK and falls silent:
     // the partition is cut short, the upload goes on as the line protocol allows.
     OutcomeCase{"CutShortByTheBox",
@@ -119,7 +126,8 @@ const OutcomeCase outcomeCases[] = {
                 0,
                 "s--c-",
                 {5, 0, 0, 4, 0},
-                1 + 5 + 1 + 4},
+                1 + 5 + 1 + 4,
+                {"--"}},
     OutcomeCase{"FailedMessage",
                 [](UploadOutcomeTest& t) {
                     const std::string path = t.flashAndEeprom({16, 4});
@@ -131,7 +139,8 @@ const OutcomeCase outcomeCases[] = {
                 0,
                 "c--f-",
                 {16, 0, 0, 0, 0},
-                1 + 16},
+                1 + 16,
+                {"L-"}},
     OutcomeCase{"BoxSilent",
                 [](UploadOutcomeTest& t) {
                     t.box.answerToEtb = {{0, {}}, {1, {}}};
@@ -142,7 +151,8 @@ const OutcomeCase outcomeCases[] = {
                 0,
                 "-----",
                 {0, 0, 0, 0, 0},
-                0},
+                0,
+                {}},
     OutcomeCase{"Cancelled",
                 [](UploadOutcomeTest& t) {
                     t.box.afterFrame = [&t](int frame) {
@@ -157,7 +167,41 @@ const OutcomeCase outcomeCases[] = {
                 0,
                 "f----",
                 {3, 0, 0, 0, 0},
-                4}};
+                4,
+                {}},
+    // The header frame cannot be written: the write reports nothing.
+    OutcomeCase{"HeaderNotSent",
+                [](UploadOutcomeTest& t) {
+                    t.pump.onPump = [&t](int call) {
+                        if (call == 2) {  // the sender's wait for the header request
+                            t.link.failNextWrites(1);
+                        }
+                    };
+                    return t.flashAndEeprom({16, 4});
+                },
+                TransferEnding::Failed,
+                MessageId::HeaderNotSent,
+                0,
+                "f----",
+                {0, 0, 0, 0, 0},
+                0,
+                {"LF"}},
+    OutcomeCase{"PacketNotSent",
+                [](UploadOutcomeTest& t) {
+                    t.box.afterFrame = [&t](int frame) {
+                        if (frame == 2) {
+                            t.link.failNextWrites(1);
+                        }
+                    };
+                    return t.flashAndEeprom({16, 4});
+                },
+                TransferEnding::Failed,
+                MessageId::PacketNotSent,
+                0,
+                "f----",
+                {2, 0, 0, 0, 0},
+                3,
+                {"LF"}}};
 
 INSTANTIATE_TEST_SUITE_P(Endings, UploadOutcomeTest, ::testing::ValuesIn(outcomeCases),
                          [](const ::testing::TestParamInfo<OutcomeCase>& param) {

@@ -62,6 +62,9 @@ struct WaitCase {
         arm;
     std::size_t frames;  // frames that went out before the upload stopped
     int etbs;
+    // What was open while the message showed: "L" the link, "F" the file being sent ("-"
+    // where not); the file and then the port are closed after it.
+    const char* shownWith = "";
 };
 
 class UploadStopTest : public UploadTest {
@@ -87,6 +90,8 @@ class UploadStopTest : public UploadTest {
             EXPECT_EQ(rig.box.etbs, c.etbs);
             EXPECT_EQ(rig.box.enqs, 0);
             EXPECT_EQ(rig.window.errorTexts(), errors);
+            EXPECT_EQ(rig.shownWith, errors.empty() ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{c.shownWith});
             EXPECT_TRUE(statusMessagesOf(rig.window).empty());
             EXPECT_EQ(rig.link.closeCount(), 1);
             EXPECT_FALSE(rig.link.isOpen());
@@ -170,19 +175,19 @@ TEST_F(UploadStopTest, FailedReadAtEachWaitEndsWithCannotReadPort) {
                  b.answerToEtb[0] = {};
                  l.failReadsAfter(0);
              },
-             0, 1},
+             0, 1, "L-"},
             {"handshake between partitions",
              [](auto&, FakeSerialLink& l, ScriptedUploadBox& b, auto&, auto&) {
                  b.answerToEtb[1] = {};
                  b.afterFrame = [&l](int) { l.failReadsAfter(0); };
              },
-             1, 2},
+             1, 2, "L-"},
             {"sender waiting for the header request",
              [](auto&, FakeSerialLink& l, ScriptedUploadBox& b, auto&, auto&) {
                  b.answerToEtb[0] = {ACK};
                  l.failReadsAfter(0);
              },
-             0, 1},
+             0, 1, "LF"},
             {"sender waiting for a data request",
              [](auto&, FakeSerialLink& l, ScriptedUploadBox& b, auto&, auto&) {
                  b.answerAfterFrame[2] = {};
@@ -192,7 +197,7 @@ TEST_F(UploadStopTest, FailedReadAtEachWaitEndsWithCannotReadPort) {
                      }
                  };
              },
-             3, 2},
+             3, 2, "LF"},
             // The device gone after the last packet: the final ENQ cannot be written, and
             // trying again must not spin on writes that fail at once.
             {"final ENQ",
@@ -205,7 +210,7 @@ TEST_F(UploadStopTest, FailedReadAtEachWaitEndsWithCannotReadPort) {
                      }
                  };
              },
-             6, 2},
+             6, 2, "L-"},
         },
         {readFailedText});
 }

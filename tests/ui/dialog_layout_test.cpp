@@ -18,10 +18,10 @@
 #include <memory>
 
 #include "dialogs/settings_texts.h"
-#include "protocol/partition.h"
+#include "format/partition.h"
+#include "port/priorities.h"
 #include "settings/settings.h"
 #include "support/fake_serial_link.h"
-#include "transfer/priorities.h"
 #include "ui/about_dialog.h"
 #include "ui/dialog_font.h"
 #include "ui/main_dialog.h"

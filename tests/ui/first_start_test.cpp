@@ -18,11 +18,11 @@
 
 #include "modal_helper.h"
 #include "platform/platform.h"
+#include "port/priorities.h"
 #include "support/fake_serial_link.h"
 #include "support/read_only_file.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
-#include "transfer/priorities.h"
 #include "ui/about_dialog.h"
 #include "ui/setup_dialog.h"
 #include "ui/shell.h"

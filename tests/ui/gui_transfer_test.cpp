@@ -21,8 +21,8 @@
 #include "modal_helper.h"
 #include "platform/posix/serial_port.h"
 #include "port/interruptible_link.h"
+#include "port/priorities.h"
 #include "support/temp_dir.h"
-#include "transfer/priorities.h"
 #include "ui/status_dialog.h"
 
 using namespace vx20;

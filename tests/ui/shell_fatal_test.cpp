@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "modal_helper.h"
+#include "port/priorities.h"
 #include "support/fake_serial_link.h"
 #include "support/temp_dir.h"
-#include "transfer/priorities.h"
 #include "ui/shell.h"
 
 using namespace vx20;

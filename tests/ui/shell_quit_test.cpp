@@ -11,9 +11,9 @@
 #include "modal_helper.h"
 #include "platform/posix/serial_port.h"
 #include "port/interruptible_link.h"
+#include "port/priorities.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
-#include "transfer/priorities.h"
 #include "ui/shell.h"
 
 using namespace vx20;

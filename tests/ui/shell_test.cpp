@@ -19,9 +19,9 @@
 #include <memory>
 
 #include "modal_helper.h"
+#include "port/priorities.h"
 #include "support/fake_serial_link.h"
 #include "support/temp_dir.h"
-#include "transfer/priorities.h"
 #include "ui/main_dialog.h"
 #include "ui/shell.h"
 

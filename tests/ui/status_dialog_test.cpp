@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "modal_helper.h"
+#include "port/priorities.h"
 #include "settings/settings.h"
 #include "support/fake_serial_link.h"
-#include "transfer/priorities.h"
 #include "ui/status_dialog.h"
 
 using namespace vx20;

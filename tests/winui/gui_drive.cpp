@@ -43,9 +43,9 @@
 
 #include "dialogs/dialog_tables.h"
 #include "dialogs/setup_rules.h"
+#include "format/partition.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
-#include "protocol/partition.h"
 #include "settings/settings.h"
 #include "transfer/messages.h"
 #include "transfer/transfer_window.h"

@@ -2,7 +2,7 @@
 // Scheduling priorities of a download on a POSIX system, best effort: whatever the
 // system refuses (no privilege, limits) is left as it is.
 
-#include "transfer/priorities.h"
+#include "port/priorities.h"
 
 namespace vx20 {
 

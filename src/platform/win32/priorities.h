@@ -3,7 +3,7 @@
 // refuses is left as it is. Without the privilege to raise the base priority Windows gives
 // the high class instead of the real-time one.
 
-#include "transfer/priorities.h"
+#include "port/priorities.h"
 
 namespace vx20 {
 

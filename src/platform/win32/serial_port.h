@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "port/message_pump.h"
 #include "port/serial_link.h"
-#include "transfer/message_pump.h"
 
 namespace vx20 {
 

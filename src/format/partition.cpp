@@ -1,4 +1,4 @@
-#include "protocol/partition.h"
+#include "format/partition.h"
 
 namespace vx20 {
 

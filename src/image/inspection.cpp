@@ -1,28 +1,21 @@
-#include "cli/inspect.h"
-
-#include "image/image_set.h"
-#include "platform/platform.h"
+#include "image/inspection.h"
 
 #include <array>
 #include <cstdio>
 #include <memory>
 
-namespace vx20::cli {
+#include "format/urt_layout.h"
+#include "image/image_set.h"
+
+namespace vx20 {
 
 namespace {
 
-constexpr std::size_t urtPrefixSize = 6;        // 2 free bytes, then T as 4 bytes big-endian
-constexpr std::size_t urtCountOffset = 2;       // T lies at offset 2
-constexpr std::size_t lengthFieldEnd = 4;       // a frame's length is known from its first 4 bytes
 constexpr const char* urtTitle = "URT stream";  // the report's heading for a .urt file
 
-std::uint32_t bigEndian32(const std::uint8_t* bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-}
-
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openFile(path.c_str(), "rb"),
+std::optional<std::vector<std::uint8_t>> readWholeFile(const InspectedFiles& files,
+                                                       const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(files.open(path.c_str(), "rb"),
                                                          std::fclose);
     if (!file) {
         return std::nullopt;
@@ -142,12 +135,13 @@ std::string partitionPath(const std::string& path, Partition partition) {
                                                             : std::string();
 }
 
-StreamReport inspectPartitionFile(const std::string& path, Partition partition) {
+StreamReport inspectPartitionFile(const InspectedFiles& files, const std::string& path,
+                                  Partition partition) {
     StreamReport report;
-    if (!platform::fileExists(path.c_str())) {
+    if (!files.exists(path.c_str())) {
         report.missing = true;
     } else {
-        const auto bytes = readWholeFile(path);
+        const auto bytes = readWholeFile(files, path);
         if (!bytes) {
             report.unreadable = true;
         } else {
@@ -159,20 +153,20 @@ StreamReport inspectPartitionFile(const std::string& path, Partition partition) 
     return report;
 }
 
-StreamReport inspectUrtFile(const std::string& path) {
+StreamReport inspectUrtFile(const InspectedFiles& files, const std::string& path) {
     StreamReport report;
-    const auto bytes = readWholeFile(path);
+    const auto bytes = readWholeFile(files, path);
     if (!bytes) {
-        report.missing = !platform::fileExists(path.c_str());
+        report.missing = !files.exists(path.c_str());
         report.unreadable = !report.missing;
-    } else if (bytes->size() < urtPrefixSize) {
+    } else if (bytes->size() < urtHeaderAt) {
         report.size = bytes->size();
         report.tooShortForHeader = true;
     } else {
-        const std::uint32_t count = bigEndian32(bytes->data() + urtCountOffset);
+        const std::uint32_t count = urtPacketCount(bytes->data());
         // The header's count byte is read only for the report; the Eeprom rule never applies.
-        report = inspectStream(bytes->data(), bytes->size(), urtPrefixSize,
-                               Partition::FlashDatabase, count);
+        report = inspectStream(bytes->data(), bytes->size(), urtHeaderAt, Partition::FlashDatabase,
+                               count);
     }
     report.title = urtTitle;
     report.path = path;
@@ -188,21 +182,21 @@ bool UploadVerdict::sound() const {
     return true;
 }
 
-UploadVerdict inspectUpload(const std::string& path, bool urt,
+UploadVerdict inspectUpload(const InspectedFiles& files, const std::string& path, bool urt,
                             const std::array<bool, partitionCount>& selected) {
     UploadVerdict verdict;
     if (urt) {
-        verdict.files.push_back(inspectUrtFile(path));
+        verdict.files.push_back(inspectUrtFile(files, path));
         return verdict;
     }
     for (std::size_t i = 0; i < partitionTable.size(); ++i) {
         if (selected[i]) {
             const Partition partition = partitionTable[i].partition;
             verdict.files.push_back(
-                inspectPartitionFile(partitionPath(path, partition), partition));
+                inspectPartitionFile(files, partitionPath(path, partition), partition));
         }
     }
     return verdict;
 }
 
-}  // namespace vx20::cli
+}  // namespace vx20

@@ -1,4 +1,4 @@
-#include "protocol/frame.h"
+#include "format/frame.h"
 
 namespace vx20 {
 

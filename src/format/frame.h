@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "protocol/partition.h"
+#include "format/partition.h"
 
 namespace vx20 {
 
@@ -19,6 +19,7 @@ inline constexpr std::uint8_t ACK = 0x06;  // answer to ETB
 inline constexpr std::uint8_t NAK = 0x15;  // "last packet rejected, send it again"
 inline constexpr std::uint8_t ETB = 0x17;  // "ready" / "get ready"
 
+inline constexpr std::size_t lengthFieldEnd = 4;   // STX, the free byte and the two length bytes
 inline constexpr std::size_t endByteOffset = 8;    // end byte lies at L + 8; a frame is L + 9 bytes
 inline constexpr std::size_t packetOverhead = 21;  // full data packet = PacketLength + 21 bytes
 inline constexpr std::size_t fullPacketSize = 2069;  // full data packet for PacketLength 2048
