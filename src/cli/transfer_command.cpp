@@ -16,10 +16,9 @@
 #include "platform/terminal.h"
 #include "port/interruptible_link.h"
 #include "port/tracing_serial_link.h"
-#include "transfer/download.h"
+#include "transfer/run_transfer.h"
 #include "transfer/transfer_context.h"
 #include "transfer/transfer_outcome.h"
-#include "transfer/upload.h"
 
 namespace vx20::cli {
 
@@ -194,15 +193,15 @@ int runTransferOn(SerialLink& link, Priorities& priorities, Settings& settings,
     }
 
     // Files of the platform's own: nothing is allocated while the port is open.
-    const std::unique_ptr<OutputFile> outputFile = platform::makeOutputFile();
-    const std::unique_ptr<UploadFile> uploadFile = platform::makeUploadFile();
+    const platform::TransferFileSet files;
     // No window messages to pump: the signal handler has already set the flag, and the
     // transfer tests it.
     NullMessagePump pump;
     TransferContext context{*used, window, pump, priorities, settings, state};
-    const TransferOutcome outcome = invocation.command == Command::Download
-                                        ? runDownload(context, invocation.file.c_str(), *outputFile)
-                                        : runUpload(context, invocation.file.c_str(), *uploadFile);
+    const TransferKind kind =
+        invocation.command == Command::Download ? TransferKind::Download : TransferKind::Upload;
+    const TransferOutcome outcome =
+        runTransfer(kind, context, invocation.file.c_str(), files.files());
     window.finishProgress();
     if (invocation.command == Command::Download) {
         printDownloadSummary(outcome, streams.out);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/output_file.h"
+#include "image/transfer_files.h"
 #include "image/upload_file.h"
 #include "platform/system_error.h"
 #include "port/priorities.h"
@@ -31,6 +32,16 @@ std::unique_ptr<Priorities> makePriorities();
 // opens one per partition while the port is open.
 std::unique_ptr<OutputFile> makeOutputFile();
 std::unique_ptr<UploadFile> makeUploadFile();
+
+// The platform's files for one transfer, both made at once before it starts.
+class TransferFileSet {
+  public:
+    TransferFiles files() const { return {*written_, *sent_}; }
+
+  private:
+    std::unique_ptr<OutputFile> written_ = makeOutputFile();
+    std::unique_ptr<UploadFile> sent_ = makeUploadFile();
+};
 
 // Reads the file at `path` whole into `buffer` without allocating: the byte count, or -1
 // when it cannot be read or holds more than `size` bytes. (Settings::WholeFileReader.)

@@ -12,7 +12,7 @@
 
 #include "dialogs/dialog_tables.h"
 #include "dialogs/settings_texts.h"
-#include "format/frame.h"
+#include "dialogs/setup_rules.h"
 #include "ui/serial_devices.h"
 
 namespace vx20::ui {
@@ -63,6 +63,22 @@ int entryForStoredPort(const std::string& port, const QComboBox& list) {
     const int number = name.mid(comPrefixLength, end - comPrefixLength).toInt(&isNumber);
     return isNumber && number >= 1 && number <= comPortCount ? number - 1 : -1;
 }
+
+// A field's text read as Qt reads it: blanks are whatever Qt counts as white space, and
+// letter case is folded for every script, not only for A to Z.
+std::string trimmedAsQt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+        .trimmed()
+        .toStdString();
+}
+
+bool sameAsQtIgnoringCase(std::string_view a, std::string_view b) {
+    return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
+               .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
+                        Qt::CaseInsensitive) == 0;
+}
+
+constexpr FieldReading qtReading{trimmedAsQt, sameAsQtIgnoringCase};
 
 // The value a list entry writes: a device's path, else its text.
 QString valueOf(const QComboBox& list, int entry) {
@@ -116,43 +132,31 @@ SetupDialog::SetupDialog(Settings& settings, const std::vector<std::string>& dev
 
 std::optional<std::string> SetupDialog::chosenPort() {
     const auto* ports = controlAs<QComboBox>(dialogId::portCombo);
-    const QString text = ports->currentText();
-    const int current = ports->currentIndex();
-    if (current >= 0 && ports->itemText(current) == text) {
-        return QFile::encodeName(valueOf(*ports, current)).toStdString();
+    std::vector<PortEntry> entries;
+    for (int entry = 0; entry < ports->count(); ++entry) {
+        entries.push_back({QFile::encodeName(ports->itemText(entry)).toStdString(),
+                           QFile::encodeName(valueOf(*ports, entry)).toStdString()});
     }
-    // Typed: an entry's text in any letter case ("com2"), a device path as it stands.
-    const int typedEntry = ports->findText(text.trimmed(), Qt::MatchFixedString);
-    if (typedEntry >= 0) {
-        return QFile::encodeName(valueOf(*ports, typedEntry)).toStdString();
+    const std::string text = QFile::encodeName(ports->currentText()).toStdString();
+    std::optional<std::size_t> selected;
+    if (ports->currentIndex() >= 0) {
+        selected = static_cast<std::size_t>(ports->currentIndex());
     }
-    if (text.trimmed().isEmpty()) {
-        return settings_.Port;  // nothing chosen: the stored name stays
+    std::optional<std::string> port =
+        portSettingFor({text, selected}, entries, settings_.Port, TypedPort::DevicePath, qtReading);
+    if (!port) {
+        refuse(dialogId::portCombo, QString::fromStdString(portRefusal(TypedPort::DevicePath)));
     }
-    const std::string typed = QFile::encodeName(text).toStdString();
-    if (typed.find('/') != std::string::npos) {
-        return typed;
-    }
-    refuse(dialogId::portCombo,
-           QStringLiteral("The serial port must be one of COM1 to COM12, or the path of a "
-                          "serial device such as /dev/ttyUSB0."));
-    return std::nullopt;
+    return port;
 }
 
 std::optional<unsigned> SetupDialog::chosenPacketLength() {
-    const QString text = controlAs<QLineEdit>(dialogId::packetLengthEdit)->text().trimmed();
-    bool allDigits = !text.isEmpty();
-    for (const QChar c : text) {
-        allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const QString text = controlAs<QLineEdit>(dialogId::packetLengthEdit)->text();
+    const std::optional<unsigned> length = packetLengthFor(text.toStdString(), qtReading);
+    if (!length) {
+        refuse(dialogId::packetLengthEdit, QString::fromStdString(packetLengthRefusal()));
     }
-    const unsigned length = allDigits ? text.toUInt() : 0;
-    if (length >= 1 && length <= maxPacketLength) {
-        return length;
-    }
-    refuse(dialogId::packetLengthEdit,
-           QStringLiteral("The packet length must be a number of bytes from 1 to %1.")
-               .arg(maxPacketLength));
-    return std::nullopt;
+    return length;
 }
 
 void SetupDialog::refuse(int controlId, const QString& why) {

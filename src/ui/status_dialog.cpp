@@ -11,11 +11,10 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "platform/platform.h"
-#include "transfer/download.h"
-#include "transfer/transfer_context.h"
-#include "transfer/upload.h"
 #include "dialogs/dialog_tables.h"
+#include "platform/platform.h"
+#include "transfer/run_transfer.h"
+#include "transfer/transfer_context.h"
 #include "ui/progress_style.h"
 
 namespace vx20::ui {
@@ -89,18 +88,15 @@ void StatusDialog::onTransfer() {
     TransferContext context{services_.link,     *this,          *this, services_.priorities,
                             services_.settings, services_.state};
     // The platform's files: they allocate nothing per partition file, as the C library would.
-    const std::unique_ptr<OutputFile> partitionFile = platform::makeOutputFile();
-    const std::unique_ptr<UploadFile> uploadFile = platform::makeUploadFile();
+    const platform::TransferFileSet files;
     if (services_.attachIdlePump) {
         services_.attachIdlePump(this);
     }
     // Every ending the user needs to know of has been shown by the transfer itself; the
     // outcome is kept for whoever asks afterwards.
-    if (kind_ == StatusKind::Receiving) {
-        lastOutcome_ = runDownload(context, selectedPath_.c_str(), *partitionFile);
-    } else {
-        lastOutcome_ = runUpload(context, selectedPath_.c_str(), *uploadFile);
-    }
+    const TransferKind transfer =
+        kind_ == StatusKind::Receiving ? TransferKind::Download : TransferKind::Upload;
+    lastOutcome_ = runTransfer(transfer, context, selectedPath_.c_str(), files.files());
     if (services_.attachIdlePump) {
         services_.attachIdlePump(nullptr);
     }

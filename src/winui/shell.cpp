@@ -12,6 +12,7 @@
 
 #include "dialogs/dialog_tables.h"
 #include "dialogs/settings_texts.h"
+#include "dialogs/setup_rules.h"
 #include "format/frame.h"
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
@@ -19,7 +20,6 @@
 #include "transfer/upload.h"
 #include "winui/dialog_template.h"
 #include "winui/resource_ids.h"
-#include "winui/setup_rules.h"
 
 namespace vx20::winui {
 namespace {
@@ -119,7 +119,7 @@ INT_PTR CALLBACK aboutProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
 struct SetupState {
     Settings* settings;
     HWND mainDialog;
-    std::vector<std::string> portEntries;  // the port list as offered
+    std::vector<ui::PortEntry> portEntries;  // the port list as offered
 };
 
 constexpr int comPortCount = 12;
@@ -147,7 +147,7 @@ INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
                 if (SendMessageW(ports, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                  reinterpret_cast<LPARAM>(entry.c_str())) == CB_ERR) {
                     SendMessageW(ports, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-                    state->portEntries.push_back(name);
+                    state->portEntries.push_back(ui::systemPortEntry(name));
                 }
             };
             for (int number = 1; number <= comPortCount; ++number) {
@@ -174,21 +174,23 @@ INT_PTR CALLBACK setupProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
             if (wParam == ui::dialogId::setupOk) {
                 const std::string portText = fieldText(dialog, ui::dialogId::portCombo);
                 const std::optional<std::string> port =
-                    portSettingFor(portText, state->portEntries, state->settings->Port);
+                    ui::portSettingFor({portText, std::nullopt}, state->portEntries,
+                                       state->settings->Port, ui::TypedPort::SystemName);
                 if (!port) {
-                    refuse(dialog, ui::dialogId::portCombo, portRefusal());
+                    refuse(dialog, ui::dialogId::portCombo,
+                           ui::portRefusal(ui::TypedPort::SystemName));
                     return TRUE;
                 }
                 const std::optional<unsigned> length =
-                    packetLengthFor(fieldText(dialog, ui::dialogId::packetLengthEdit));
+                    ui::packetLengthFor(fieldText(dialog, ui::dialogId::packetLengthEdit));
                 if (!length) {
-                    refuse(dialog, ui::dialogId::packetLengthEdit, packetLengthRefusal());
+                    refuse(dialog, ui::dialogId::packetLengthEdit, ui::packetLengthRefusal());
                     return TRUE;
                 }
                 // An empty field keeps the stored port as the file holds it. Both are
                 // written at once; a write that fails keeps the dialog open with the
                 // reason, and the port in use changes only once it is saved.
-                const bool portTyped = portText.find_first_not_of(" \t") != std::string::npos;
+                const bool portTyped = !ui::isBlankField(portText);
                 const std::string packetLength = std::to_string(*length);
                 std::vector<ini::KeyValue> values{{"PacketLength", packetLength}};
                 if (portTyped) {

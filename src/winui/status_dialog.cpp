@@ -7,9 +7,8 @@
 #include "format/partition.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
-#include "transfer/download.h"
+#include "transfer/run_transfer.h"
 #include "transfer/transfer_context.h"
-#include "transfer/upload.h"
 #include "winui/dialog_template.h"
 
 namespace vx20::winui {
@@ -141,12 +140,11 @@ void StatusDialog::onTransfer() {
     TransferContext context{services_.link,     *this,          *this, services_.priorities,
                             services_.settings, services_.state};
     services_.attachIdlePump(this);
-    if (kind_ == StatusKind::Receiving) {
-        const auto file = platform::makeOutputFile();
-        runDownload(context, selectedPath_.c_str(), *file);
-    } else {
-        const auto file = platform::makeUploadFile();
-        runUpload(context, selectedPath_.c_str(), *file);
+    {
+        const platform::TransferFileSet files;
+        const TransferKind transfer =
+            kind_ == StatusKind::Receiving ? TransferKind::Download : TransferKind::Upload;
+        runTransfer(transfer, context, selectedPath_.c_str(), files.files());
     }
     services_.attachIdlePump(nullptr);
     finish(1);

@@ -17,6 +17,7 @@
 #include "support/fake_serial_link.h"
 #include "support/recording_window.h"
 #include "transfer/download.h"
+#include "transfer/run_transfer.h"
 #include "transfer/transfer_context.h"
 #include "transfer/transfer_state.h"
 #include "transfer/upload.h"
@@ -54,17 +55,21 @@ struct TransferRig {
     TransferRig(const TransferRig&) = delete;
     TransferRig& operator=(const TransferRig&) = delete;
 
-    // The transfers, run on this rig's context, with the platform's files as the programs
-    // give them (a path is UTF-8 on every system).
+    // The transfers, run on this rig's context as the programs start them, with the
+    // platform's files (a path is UTF-8 on every system).
     TransferOutcome download(const std::string& path) {
-        const std::unique_ptr<OutputFile> file = platform::makeOutputFile();
-        return runDownload(context, path.c_str(), *file);
+        const platform::TransferFileSet files;
+        return runTransfer(TransferKind::Download, context, path.c_str(), files.files());
     }
     TransferOutcome download(const std::string& path, OutputFile& file) {
-        return runDownload(context, path.c_str(), file);
+        const platform::TransferFileSet files;
+        return runTransfer(TransferKind::Download, context, path.c_str(),
+                           {file, files.files().sent});
     }
     TransferOutcome upload(const std::string& path) {
-        return runUpload(context, path.c_str(), *uploadFile);
+        const platform::TransferFileSet files;
+        return runTransfer(TransferKind::Upload, context, path.c_str(),
+                           {files.files().written, *uploadFile});
     }
 
     FakeSerialLink link;

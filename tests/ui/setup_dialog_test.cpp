@@ -122,6 +122,8 @@ class SetupDialogTest : public QObject {
             {"/dev/ttyUSB3", "2048", "Port=/dev/ttyUSB3\nPacketLength=2048\n", nullptr},
             {"/tmp/box pty", "2048", "Port=/tmp/box pty\nPacketLength=2048\n", nullptr},
             {"com2", "2048", "Port=COM2\nPacketLength=2048\n", nullptr},
+            // Blanks are whatever Qt counts as white space, a no-break space among them.
+            {"\u00a0com3\t", "512\u00a0", "Port=COM3\nPacketLength=512\n", nullptr},
             {"COM12", "2048", "Port=COM12\nPacketLength=2048\n", nullptr},
             {"LPT1", "2048", nullptr, "COM1 to COM12"},
             {"COM13", "2048", nullptr, "/dev/ttyUSB0"},

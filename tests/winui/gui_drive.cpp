@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "dialogs/dialog_tables.h"
+#include "dialogs/setup_rules.h"
 #include "format/partition.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
@@ -49,7 +50,6 @@
 #include "transfer/messages.h"
 #include "transfer/transfer_window.h"
 #include "winui/resource_ids.h"
-#include "winui/setup_rules.h"
 
 namespace {
 
@@ -697,7 +697,7 @@ void driveSetup(const Program& program, const std::string& workDir, const std::s
     type(ui::dialogId::portCombo, "modem");
     type(ui::dialogId::packetLengthEdit, "1024");
     click(setup, ui::dialogId::setupOk);
-    expectMessage(program, setup, "Setup", winui::portRefusal(), IDOK);
+    expectMessage(program, setup, "Setup", ui::portRefusal(ui::TypedPort::SystemName), IDOK);
     std::string typedPort = port;  // typed in small letters: stored as the system names it
     for (char& c : typedPort) {
         c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -705,7 +705,7 @@ void driveSetup(const Program& program, const std::string& workDir, const std::s
     type(ui::dialogId::portCombo, typedPort.c_str());
     type(ui::dialogId::packetLengthEdit, "0");
     click(setup, ui::dialogId::setupOk);
-    expectMessage(program, setup, "Setup", winui::packetLengthRefusal(), IDOK);
+    expectMessage(program, setup, "Setup", ui::packetLengthRefusal(), IDOK);
     check(IsWindowVisible(setup), "Setup stays open after a refusal");
     type(ui::dialogId::packetLengthEdit, "1024");
     click(setup, ui::dialogId::setupOk);
