@@ -24,7 +24,9 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 mkfifo "$dir/number"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/number" 2>"$dir/xvfb.log" &
+# -noreset: by default the server starts over when its last client leaves, and a program
+# that connects in that moment is turned away ("could not connect to display").
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/number" 2>"$dir/xvfb.log" &
 xvfb=$!
 # Xvfb writes the number once it accepts connections; a deadline, not a poll.
 if ! read -r -t 30 number <"$dir/number" || [ -z "$number" ]; then
