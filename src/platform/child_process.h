@@ -13,7 +13,7 @@
 
 namespace vx20::platform {
 
-struct ChildSpec {
+struct ChildCommand {
     std::vector<std::string> argv;  // argv[0]: the program's path
     std::string workDir;            // where it runs; empty: this process's folder
     // Files for its standard output and error, made or emptied first; empty: this process's
@@ -40,9 +40,9 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts the program (a child of an earlier start still running is killed first); false
-    // with `error` when it cannot (no such program, a file or folder of `spec` that cannot
+    // with `error` when it cannot (no such program, a file or folder of `command` that cannot
     // be had).
-    bool start(const ChildSpec& spec, std::string& error);
+    bool start(const ChildCommand& command, std::string& error);
 
     // Waits up to `bound` for the child to end: its status as a shell reports it; nothing
     // while it still runs (or when none was started).

@@ -92,8 +92,8 @@ ChildProcess::~ChildProcess() {
     closeQuietly(state_->inputWriteEnd);
 }
 
-bool ChildProcess::start(const ChildSpec& spec, std::string& error) {
-    if (spec.argv.empty()) {
+bool ChildProcess::start(const ChildCommand& command, std::string& error) {
+    if (command.argv.empty()) {
         error = "no program to start";
         return false;
     }
@@ -111,20 +111,20 @@ bool ChildProcess::start(const ChildSpec& spec, std::string& error) {
     SpawnSetup setup;
     posix_spawn_file_actions_adddup2(&setup.actions, input[0], STDIN_FILENO);
     constexpr int outputFlags = O_WRONLY | O_CREAT | O_TRUNC;
-    if (!spec.outPath.empty()) {
-        posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, spec.outPath.c_str(),
+    if (!command.outPath.empty()) {
+        posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, command.outPath.c_str(),
                                          outputFlags, 0644);
     }
-    if (!spec.errPath.empty() && spec.errPath == spec.outPath) {
+    if (!command.errPath.empty() && command.errPath == command.outPath) {
         // One description for both: two opens would each write from the start of the file.
         posix_spawn_file_actions_adddup2(&setup.actions, STDOUT_FILENO, STDERR_FILENO);
-    } else if (!spec.errPath.empty()) {
-        posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, spec.errPath.c_str(),
+    } else if (!command.errPath.empty()) {
+        posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, command.errPath.c_str(),
                                          outputFlags, 0644);
     }
-    if (!spec.workDir.empty()) {
+    if (!command.workDir.empty()) {
         // After the opens: the output paths are taken from this process's folder.
-        posix_spawn_file_actions_addchdir_np(&setup.actions, spec.workDir.c_str());
+        posix_spawn_file_actions_addchdir_np(&setup.actions, command.workDir.c_str());
     }
     // The signals this class sends reach the program as a user's would, whatever this
     // process blocks or ignores.
@@ -139,7 +139,7 @@ bool ChildProcess::start(const ChildSpec& spec, std::string& error) {
     posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> argv;
-    for (const std::string& arg : spec.argv) {
+    for (const std::string& arg : command.argv) {
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
@@ -150,7 +150,7 @@ bool ChildProcess::start(const ChildSpec& spec, std::string& error) {
     ::close(input[0]);
     if (failed != 0) {
         ::close(input[1]);
-        error = "cannot start " + spec.argv[0] + ": " + std::strerror(failed);
+        error = "cannot start " + command.argv[0] + ": " + std::strerror(failed);
         return false;
     }
     state_->pid = pid;

@@ -14,7 +14,7 @@ ChildProcess::ChildProcess() : state_(std::make_unique<State>()) {}
 
 ChildProcess::~ChildProcess() = default;
 
-bool ChildProcess::start(const ChildSpec&, std::string& error) {
+bool ChildProcess::start(const ChildCommand&, std::string& error) {
     error = "starting a child process is not available on Windows";
     return false;
 }

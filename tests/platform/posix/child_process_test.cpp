@@ -89,7 +89,7 @@ TEST(ChildProcess, StartFailsWithTheReason) {
     test::TempDir dir;
     struct Case {
         const char* what;
-        ChildSpec spec;
+        ChildCommand command;
     };
     const Case cases[] = {
         {"no such program", {{dir.file("nothing-here")}, "", "", ""}},
@@ -102,7 +102,7 @@ TEST(ChildProcess, StartFailsWithTheReason) {
         SCOPED_TRACE(c.what);
         ChildProcess child;
         std::string error;
-        EXPECT_FALSE(child.start(c.spec, error));
+        EXPECT_FALSE(child.start(c.command, error));
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(child.waitFor(0ms), std::nullopt);
         EXPECT_FALSE(child.ending());
