@@ -2,16 +2,13 @@
 
 #include "format/frame.h"
 #include "platform/platform.h"
+#include "settings/ascii_case.h"
 #include "settings/settings.h"
 
 namespace vx20::ui {
 namespace {
 
 constexpr std::size_t longestLengthDigits = 4;  // the field takes four characters
-
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The value stored for a port name the system opens: COM names in capitals, and the
 // device name where the COM name would be cut when read back.
@@ -40,15 +37,7 @@ std::string trimmedOfBlanks(std::string_view text) {
 }
 
 bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return equalIgnoringAsciiCase(a, b);
 }
 
 PortEntry systemPortEntry(const std::string& name) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "settings/ascii_case.h"
 #include "settings/settings_files.h"
 
 namespace vx20::ini {
@@ -13,22 +14,6 @@ constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";  // UTF-8 mark some e
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string_view trim(std::string_view s) {
@@ -130,13 +115,13 @@ Place locate(const std::vector<Line>& lines, std::string_view section, std::stri
     bool inSection = false;
     for (const Line& line : lines) {
         if (line.kind == LineKind::Section) {
-            inSection = sameName(line.name, section);
+            inSection = equalIgnoringAsciiCase(line.name, section);
             if (inSection) {
                 place.insertAfter = &line;
             }
         } else if (inSection && line.kind == LineKind::Key) {
             place.insertAfter = &line;
-            if (place.keyLine == nullptr && sameName(line.name, key)) {
+            if (place.keyLine == nullptr && equalIgnoringAsciiCase(line.name, key)) {
                 place.keyLine = &line;
             }
         }
